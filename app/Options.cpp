@@ -1,0 +1,98 @@
+#include "app/Options.h"
+
+#include <charconv>
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+} // namespace
+
+std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+    AppOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = a + " needs " + what;
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--frames") {
+            const std::string* v = value("a number of frames");
+            long long n = 0;
+            if (!v) return std::nullopt;
+            if (!ParseNumber(*v, n) || n < 0) {
+                error = "--frames needs a whole number of 0 or more, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.frames = n;
+        } else if (a == "--seconds") {
+            const std::string* v = value("a number of seconds");
+            double s = 0;
+            if (!v) return std::nullopt;
+            if (!ParseNumber(*v, s) || !(s >= 0)) {
+                error = "--seconds needs a number of 0 or more, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.seconds = s;
+        } else if (a == "--data-dir") {
+            const std::string* v = value("a folder");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--data-dir needs a folder";
+                return std::nullopt;
+            }
+            o.dataDir = *v;
+        } else if (a == "--assets") {
+            const std::string* v = value("a folder");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--assets needs a folder";
+                return std::nullopt;
+            }
+            o.assetsDir = *v;
+        } else if (a == "--seed") {
+            const std::string* v = value("a number");
+            std::uint64_t s = 0;
+            if (!v) return std::nullopt;
+            if (!ParseNumber(*v, s)) {
+                error = "--seed needs a whole number of 0 or more, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.seed = s;
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::string UsageText() {
+    return "Usage: paverun [options]\n"
+           "\n"
+           "Race across the islands, paving your own bridges with the bricks you carry.\n"
+           "\n"
+           "Options:\n"
+           "  --headless         run without a window or sound (this build always runs headless:\n"
+           "                     the window is not there yet)\n"
+           "  --frames N         stop after N frames\n"
+           "  --seconds S        stop after S seconds of game time\n"
+           "  --data-dir DIR     keep saves and logs in DIR (default $XDG_DATA_HOME/paverun,\n"
+           "                     else ~/.local/share/paverun)\n"
+           "  --assets DIR       read the game's assets from DIR (default: the assets folder of\n"
+           "                     the installation)\n"
+           "  --seed N           seed the random source, to replay a run exactly\n"
+           "  --help             show this text\n";
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Command-line options of the game binary.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct AppOptions {
+    bool headless = false;
+    bool help = false;
+    std::optional<long long> frames;   // stop after this many frames
+    std::optional<double> seconds;     // stop after this much game time
+    std::string dataDir;               // empty: the default data folder
+    std::string assetsDir;             // empty: found next to the binary
+    std::optional<std::uint64_t> seed; // empty: drawn from the clock, and logged
+};
+
+// Parses argv[1..]; on a bad option returns nothing and sets `error`.
+std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+std::string UsageText();

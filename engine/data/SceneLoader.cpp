@@ -1,0 +1,294 @@
+#include "engine/data/SceneLoader.h"
+
+#include <algorithm>
+
+#include "engine/base/Text.h"
+#include "engine/scene/Layers.h"
+
+namespace engine {
+
+namespace {
+
+struct PendingReference {
+    std::string path;
+    std::string where;
+    std::function<std::string(GameObject&)> assign;
+};
+
+const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                   "components", "children", "template", "overrides"};
+
+bool IsObjectKey(const std::string& key) {
+    return std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) != std::end(kObjectKeys);
+}
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+} // namespace
+
+struct SceneLoader::Context final : FieldReader {
+    std::string file;
+    std::string where;
+    std::vector<PendingReference> references;
+
+    [[noreturn]] void Fail(const std::string& what) const override { throw LoadError(file, where, what); }
+    [[noreturn]] void FailAt(const std::string& at, const std::string& what) const { throw LoadError(file, at, what); }
+    void DeferReference(const std::string& path, std::function<std::string(GameObject&)> assign) override {
+        references.push_back({path, where, std::move(assign)});
+    }
+};
+
+std::shared_ptr<const Json> SceneLoader::Parse(const std::string& file) {
+    if (auto it = _cache.find(file); it != _cache.end()) return it->second;
+    std::string error;
+    if (!AssetReader::IsSafeRelativePath(file)) throw LoadError(file, "", "not a safe asset path");
+    auto text = _assets.ReadText(file, &error);
+    if (!text) throw LoadError(file, "", error);
+    auto parsed = std::make_shared<Json>();
+    try {
+        *parsed = Json::parse(*text);
+    } catch (const Json::parse_error& e) {
+        throw LoadError(file, "", Cat("JSON syntax error at byte ", e.byte, ": ", e.what()));
+    }
+    _cache[file] = parsed;
+    return parsed;
+}
+
+std::vector<std::unique_ptr<GameObject>> SceneLoader::BuildFile(const std::string& file) {
+    auto document = Parse(file);
+    return BuildDocument(*document, file);
+}
+
+std::vector<std::unique_ptr<GameObject>> SceneLoader::BuildJson(const Json& document, const std::string& file) {
+    return BuildDocument(document, file);
+}
+
+std::unique_ptr<GameObject> SceneLoader::BuildTemplate(const std::string& resourcePath) {
+    const std::string file = FileOfResource(resourcePath);
+    if (std::find(_inProgress.begin(), _inProgress.end(), file) != _inProgress.end())
+        throw LoadError(file, "", "the template contains itself");
+    _inProgress.push_back(file);
+    struct Pop {
+        std::vector<std::string>& v;
+        ~Pop() { v.pop_back(); }
+    } pop{_inProgress};
+    auto roots = BuildFile(file);
+    if (roots.size() != 1) throw LoadError(file, "/objects", Cat("a template holds exactly one object, found ", roots.size()));
+    return std::move(roots.front());
+}
+
+std::vector<std::unique_ptr<GameObject>> SceneLoader::BuildDocument(const Json& document, const std::string& file) {
+    Context ctx;
+    ctx.file = file;
+    if (!document.is_object()) ctx.FailAt("", "the file must hold a JSON object with \"objects\"");
+    for (auto it = document.begin(); it != document.end(); ++it)
+        if (it.key() != "objects") ctx.FailAt("/" + it.key(), "unknown key " + Quote(it.key()));
+    auto objects = document.find("objects");
+    if (objects == document.end() || !objects->is_array()) ctx.FailAt("/objects", "expected an array of objects");
+    std::vector<std::unique_ptr<GameObject>> roots;
+    for (std::size_t i = 0; i < objects->size(); ++i)
+        roots.push_back(BuildObject((*objects)[i], ctx, Cat("/objects/", i)));
+    ResolveReferences(ctx, roots);
+    return roots;
+}
+
+std::unique_ptr<GameObject> SceneLoader::BuildObject(const Json& entry, Context& ctx, const std::string& where) {
+    if (!entry.is_object()) ctx.FailAt(where, "expected an object");
+    std::unique_ptr<GameObject> object;
+    bool isInstance = false;
+    if (auto t = entry.find("template"); t != entry.end()) {
+        if (!t->is_string()) ctx.FailAt(where + "/template", "expected a resource path");
+        try {
+            object = BuildTemplate(t->get<std::string>());
+        } catch (const LoadError& inner) {
+            ctx.FailAt(where + "/template", "in template " + Quote(t->get<std::string>()) + ": " + inner.what());
+        }
+        isInstance = true;
+    } else {
+        object = std::make_unique<GameObject>();
+    }
+    ApplyEntry(*object, entry, ctx, where, isInstance);
+    return object;
+}
+
+void SceneLoader::ApplyEntry(GameObject& object, const Json& entry, Context& ctx, const std::string& where,
+                             bool isInstance) {
+    for (auto it = entry.begin(); it != entry.end(); ++it)
+        if (!IsObjectKey(it.key())) ctx.FailAt(where + "/" + it.key(), "unknown key " + Quote(it.key()));
+    auto read = [&](const char* key, auto& value) {
+        auto it = entry.find(key);
+        if (it == entry.end()) return false;
+        ctx.where = where + "/" + key;
+        FieldCodec<std::decay_t<decltype(value)>>::Read(*it, value, ctx);
+        return true;
+    };
+    std::string text;
+    if (read("name", text)) object.SetName(text);
+    else if (!isInstance) object.SetName("GameObject");
+    if (read("tag", text)) object.SetTag(text);
+    if (auto it = entry.find("layer"); it != entry.end()) {
+        int layer = -1;
+        if (it->is_string()) {
+            layer = Layers::NameToLayer(it->get<std::string>());
+            if (layer < 0) ctx.FailAt(where + "/layer", "unknown layer " + Quote(it->get<std::string>()));
+        } else if (it->is_number_integer()) {
+            layer = it->get<int>();
+            if (layer < 0 || layer > 31) ctx.FailAt(where + "/layer", "layer outside 0..31");
+        } else {
+            ctx.FailAt(where + "/layer", "expected a layer name or index");
+        }
+        object.SetLayer(layer);
+    }
+    Vec3 v;
+    if (read("position", v)) object.transform().SetLocalPosition(v);
+    Quat q;
+    if (read("rotation", q)) object.transform().SetLocalRotation(q);
+    if (read("scale", v)) object.transform().SetLocalScale(v);
+
+    if (auto it = entry.find("components"); it != entry.end())
+        ApplyComponents(object, *it, ctx, where + "/components", isInstance);
+
+    if (auto it = entry.find("children"); it != entry.end()) {
+        if (!it->is_array()) ctx.FailAt(where + "/children", "expected an array of objects");
+        for (std::size_t i = 0; i < it->size(); ++i)
+            object.transform().AdoptChild(BuildObject((*it)[i], ctx, Cat(where, "/children/", i)));
+    }
+
+    if (auto it = entry.find("overrides"); it != entry.end()) {
+        if (!isInstance) ctx.FailAt(where + "/overrides", "overrides are for template instances");
+        if (!it->is_object()) ctx.FailAt(where + "/overrides", "expected an object of paths");
+        for (auto o = it->begin(); o != it->end(); ++o) {
+            const std::string at = where + "/overrides/" + o.key();
+            Transform* target = object.transform().Find(o.key());
+            if (!target) ctx.FailAt(at, "no object at path " + Quote(o.key()) + " inside the instance");
+            if (o->is_object() && o->contains("template")) ctx.FailAt(at, "an override cannot replace the template");
+            if (!o->is_object()) ctx.FailAt(at, "expected an object");
+            ApplyEntry(target->gameObject(), *o, ctx, at, true);
+        }
+    }
+
+    bool active = true;
+    if (read("active", active)) object.SetActive(active);
+}
+
+void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context& ctx, const std::string& where,
+                                  bool merge) {
+    if (!list.is_array()) ctx.FailAt(where, "expected an array of components");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json& entry = list[i];
+        const std::string at = Cat(where, "/", i);
+        if (!entry.is_object()) ctx.FailAt(at, "expected an object with \"type\"");
+        auto typeIt = entry.find("type");
+        if (typeIt == entry.end() || !typeIt->is_string()) ctx.FailAt(at + "/type", "expected a component type name");
+        const std::string typeName = typeIt->get<std::string>();
+        const ComponentType* type = _registry.Find(typeName);
+        if (!type) ctx.FailAt(at + "/type", "unknown component type " + Quote(typeName));
+
+        Component* component = nullptr;
+        if (merge)
+            for (const auto& existing : object.Components())
+                if (existing->Type() == type) {
+                    component = existing.get();
+                    break;
+                }
+        if (!component) component = object.AddComponent(_registry.Create(*type));
+
+        for (auto f = entry.begin(); f != entry.end(); ++f) {
+            if (f.key() == "type") continue;
+            ctx.where = at + "/" + f.key();
+            if (f.key() == "enabled") {
+                if (!f->is_boolean()) ctx.Fail("expected true or false");
+                component->SetEnabled(f->get<bool>());
+                continue;
+            }
+            const FieldInfo* field = type->FindField(f.key());
+            if (!field) ctx.Fail("unknown field " + Quote(f.key()) + " of " + typeName);
+            field->read(*component, *f, ctx);
+        }
+    }
+}
+
+GameObject* ResolveObjectPath(const std::vector<GameObject*>& roots, const std::string& path) {
+    const std::size_t slash = path.find('/');
+    const std::string first = path.substr(0, slash);
+    for (GameObject* root : roots) {
+        if (root->Name() != first) continue;
+        if (slash == std::string::npos) return root;
+        if (Transform* t = root->transform().Find(std::string_view(path).substr(slash + 1))) return &t->gameObject();
+    }
+    return nullptr;
+}
+
+void SceneLoader::ResolveReferences(Context& ctx, const std::vector<std::unique_ptr<GameObject>>& roots) {
+    std::vector<GameObject*> rootList;
+    for (const auto& r : roots) rootList.push_back(r.get());
+    for (auto& ref : ctx.references) {
+        GameObject* target = ResolveObjectPath(rootList, ref.path);
+        if (!target) ctx.FailAt(ref.where, "broken reference: no object at " + Quote(ref.path));
+        const std::string problem = ref.assign(*target);
+        if (!problem.empty()) ctx.FailAt(ref.where, "broken reference " + Quote(ref.path) + ": " + problem);
+    }
+    ctx.references.clear();
+}
+
+// --- Writing ---
+
+namespace {
+
+class TreeWriter final : public FieldWriter {
+public:
+    explicit TreeWriter(const std::vector<const GameObject*>& roots) : _roots(roots) {}
+    std::optional<std::string> PathOf(const GameObject& object) const override {
+        std::vector<const GameObject*> chain;
+        for (const Transform* t = &object.transform(); t; t = t->Parent()) chain.push_back(&t->gameObject());
+        if (std::find(_roots.begin(), _roots.end(), chain.back()) == _roots.end()) return std::nullopt;
+        std::string path;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) path += (path.empty() ? "" : "/") + (*it)->Name();
+        return path;
+    }
+
+private:
+    const std::vector<const GameObject*>& _roots;
+};
+
+Json WriteObject(const GameObject& object, const ComponentRegistry& registry, const FieldWriter& writer) {
+    Json out = Json::object();
+    out["name"] = object.Name();
+    if (object.Tag() != "Untagged") out["tag"] = object.Tag();
+    if (object.Layer() != 0) {
+        const std::string& layerName = Layers::LayerToName(object.Layer());
+        out["layer"] = layerName.empty() ? Json(object.Layer()) : Json(layerName);
+    }
+    if (!object.ActiveSelf()) out["active"] = false;
+    const Transform& t = object.transform();
+    if (t.LocalPosition() != Vec3(0)) out["position"] = FieldCodec<Vec3>::Write(t.LocalPosition(), writer);
+    if (t.LocalRotation() != Quat(1, 0, 0, 0)) out["rotation"] = FieldCodec<Quat>::Write(t.LocalRotation(), writer);
+    if (t.LocalScale() != Vec3(1)) out["scale"] = FieldCodec<Vec3>::Write(t.LocalScale(), writer);
+    Json components = Json::array();
+    for (const auto& c : object.Components()) {
+        const ComponentType* type = registry.TypeOf(*c);
+        if (!type) continue; // engine-internal components are rebuilt by their owners
+        Json entry = Json::object();
+        entry["type"] = type->name;
+        if (!c->Enabled()) entry["enabled"] = false;
+        for (const auto& field : type->fields) entry[field.name] = field.write(*c, writer);
+        components.push_back(std::move(entry));
+    }
+    if (!components.empty()) out["components"] = std::move(components);
+    Json children = Json::array();
+    for (std::size_t i = 0; i < t.ChildCount(); ++i)
+        children.push_back(WriteObject(t.GetChild(i)->gameObject(), registry, writer));
+    if (!children.empty()) out["children"] = std::move(children);
+    return out;
+}
+
+} // namespace
+
+Json WriteObjects(const std::vector<const GameObject*>& roots, const ComponentRegistry& registry) {
+    TreeWriter writer(roots);
+    Json objects = Json::array();
+    for (const GameObject* root : roots) objects.push_back(WriteObject(*root, registry, writer));
+    return Json{{"objects", std::move(objects)}};
+}
+
+} // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+// The preferences store: string keys with integer or string values, in a SQLite database
+// "prefs.db" in the data folder, table prefs(key TEXT PRIMARY KEY, value NOT NULL).
+// Integers are stored as INTEGER, strings as TEXT; a read whose stored type does not match
+// returns the default. Every write is its own committed transaction (WAL, synchronous
+// FULL), so a value is on disk when the call returns. A database that cannot be opened or
+// is damaged is moved aside as "prefs.db.damaged-<timestamp>", never deleted, and a fresh
+// one is started, with an error in the log.
+#include <optional>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class PrefsStore {
+public:
+    PrefsStore() = default;
+    ~PrefsStore();
+    PrefsStore(const PrefsStore&) = delete;
+    PrefsStore& operator=(const PrefsStore&) = delete;
+
+    static constexpr const char* kFileName = "prefs.db";
+
+    // Opens (creating if needed) <folder>/prefs.db. False only when not even a fresh store
+    // could be started; the store then keeps values in memory for this run.
+    bool Open(const std::string& folder);
+    void Close();
+    bool IsOpen() const;
+    // Full path of the database file; empty while closed.
+    const std::string& Path() const { return _path; }
+
+    int GetInt(const std::string& key, int defaultValue) const;
+    std::string GetString(const std::string& key, const std::string& defaultValue) const;
+    // The stored text when the key holds a string (used to report damaged values).
+    std::optional<std::string> FindString(const std::string& key) const;
+    bool HasKey(const std::string& key) const;
+
+    // Returns false (with an error in the log) when the write did not reach the disk.
+    bool SetInt(const std::string& key, int value);
+    bool SetString(const std::string& key, const std::string& value);
+    bool DeleteKey(const std::string& key);
+
+    // The store the game uses; the application opens it on the data folder.
+    static PrefsStore& Shared();
+
+private:
+    // implementation-defined members
+    sqlite3* _db = nullptr;
+    std::string _path;
+};
+
+} // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+// Base of all behaviour attached to scene objects. The engine calls the hooks below; game
+// code overrides the ones it needs. Order within a frame: see World.h.
+#include <string>
+
+#include "engine/scene/Handle.h"
+#include "engine/scene/Object.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider;
+struct Collision;
+struct ComponentType;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override = default;
+
+    GameObject& gameObject() const { return *_owner; }
+    Transform& transform() const;
+
+    bool Enabled() const { return _enabled; }
+    void SetEnabled(bool enabled);
+    // Enabled and its object active in the hierarchy: the state in which hooks run.
+    bool IsActiveAndEnabled() const { return _running; }
+    // Destroy() was called; the component goes at the end of the frame.
+    bool IsDestroyPending() const { return _destroyPending; }
+
+    // The registered type of this component, or nullptr for unregistered types.
+    const ComponentType* Type() const { return _type; }
+
+    // --- Hooks, called by the engine only. ---
+    // Creation: inside the call that creates the object (or on its first activation
+    // when it was created inactive).
+    virtual void Awake() {}
+    // First-frame set-up: after the creating call returned, before the first Update.
+    virtual void Start() {}
+    virtual void Update() {}
+    // After every Update of the frame (cameras).
+    virtual void LateUpdate() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    // When the component or its object is destroyed (only if Awake ran).
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider& other) {}
+    virtual void OnTriggerExit(Collider& other) {}
+    virtual void OnCollisionEnter(const Collision& collision) {}
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    friend class World;
+    friend class ComponentRegistry;
+
+    GameObject* _owner = nullptr;
+    const ComponentType* _type = nullptr;
+    int _dispatchIndex = -1;
+    bool _enabled = true;
+    bool _awoken = false;
+    bool _started = false;
+    bool _startQueued = false;
+    bool _running = false; // OnEnable called, OnDisable not yet
+    bool _destroyPending = false;
+};
+
+} // namespace engine

@@ -1,0 +1,63 @@
+#include "engine/scene/Object.h"
+
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct Slot {
+    Object* target = nullptr;
+    std::uint32_t generation = 1;
+};
+
+// Slot 0 is never handed out, so a default handle {0, 0} never resolves.
+struct SlotTable {
+    std::vector<Slot> slots{Slot{}};
+    std::vector<std::uint32_t> free;
+    std::uint32_t live = 0;
+};
+
+SlotTable& Table() {
+    static SlotTable table;
+    return table;
+}
+
+} // namespace
+
+Object::Object() {
+    SlotTable& t = Table();
+    if (!t.free.empty()) {
+        _slot = t.free.back();
+        t.free.pop_back();
+    } else {
+        _slot = std::uint32_t(t.slots.size());
+        t.slots.emplace_back();
+    }
+    Slot& s = t.slots[_slot];
+    s.target = this;
+    _generation = s.generation;
+    ++t.live;
+}
+
+Object::~Object() {
+    SlotTable& t = Table();
+    Slot& s = t.slots[_slot];
+    s.target = nullptr;
+    ++s.generation;
+    t.free.push_back(_slot);
+    --t.live;
+}
+
+namespace detail {
+
+Object* ResolveSlot(std::uint32_t index, std::uint32_t generation) {
+    const SlotTable& t = Table();
+    if (index == 0 || index >= t.slots.size()) return nullptr;
+    const Slot& s = t.slots[index];
+    return s.generation == generation ? s.target : nullptr;
+}
+
+std::uint32_t LiveObjectCount() { return Table().live; }
+
+} // namespace detail
+} // namespace engine

@@ -1,0 +1,95 @@
+#pragma once
+// The running game: the open scene, the clock, timed sequences, the systems, and the
+// frame loop. One frame, all on the main thread:
+//   1. input                       (systems' OnInput)
+//   2. first-frame set-ups         (Start of components created since the last frame)
+//   3. physics                     (systems' OnPhysics, with trigger/collision callbacks)
+//   4. per-frame updates           (Update)
+//   5. timed sequences
+//   6. navigation agents           (systems' OnNavigation)
+//   7. after-updates               (LateUpdate)
+//   8. drawing                     (systems' OnDraw)
+//   9. destruction of what was destroyed during the frame
+//  10. a requested scene switch
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/AssetReader.h"
+#include "engine/base/FrameClock.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/WorldSystem.h"
+#include "engine/timing/Sequences.h"
+
+namespace engine {
+
+class World {
+public:
+    World(const AssetReader& assets, const ComponentRegistry& registry);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world the game runs in (the most recently created one that still exists).
+    static World* Current();
+
+    Scene& ActiveScene() { return *_scene; }
+    FrameClock& Clock() { return _clock; }
+    Sequences& Sequence() { return _sequences; }
+    const AssetReader& Assets() const { return _assets; }
+    const ComponentRegistry& Registry() const { return _registry; }
+    SceneLoader& Loader() { return _loader; }
+
+    // --- Objects ---
+    GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+    // Builds the template at resource path "a/b" (file assets/a/b.json) under `parent`;
+    // its creation hooks have run when this returns. nullptr, with an error logged, when
+    // the template cannot be built.
+    GameObject* Instantiate(const std::string& resourcePath, Transform* parent = nullptr);
+    // Takes effect at the end of the frame; null and repeated calls are harmless.
+    void Destroy(GameObject* object);
+    void Destroy(Component* component);
+
+    // --- Scenes ---
+    // True when `name` is a plain scene name with a file "scenes/<name>.json".
+    bool SceneExists(const std::string& name) const;
+    // Builds the scene now and switches to it after the current frame (at once when
+    // called outside a frame, as at start-up). False, with an error logged, when the name
+    // is refused or the file cannot be built; the open scene then stays.
+    bool LoadScene(const std::string& name);
+    const std::string& PendingSceneName() const { return _pendingName; }
+
+    // --- Systems ---
+    void AddSystem(WorldSystem* system); // not owned
+    void RemoveSystem(WorldSystem* system);
+    template <class T>
+    T* GetSystem() const {
+        for (WorldSystem* s : _systems)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
+
+    // --- Frames ---
+    void Step(float deltaTime);
+    bool InFrame() const { return _inFrame; }
+
+private:
+    std::unique_ptr<Scene> BuildScene(const std::string& name);
+    void SwitchToPending();
+
+    const AssetReader& _assets;
+    const ComponentRegistry& _registry;
+    SceneLoader _loader;
+    FrameClock _clock;
+    Sequences _sequences;
+    std::unique_ptr<Scene> _scene;
+    std::unique_ptr<Scene> _pending;
+    std::string _pendingName;
+    std::vector<WorldSystem*> _systems;
+    World* _previousCurrent = nullptr;
+    bool _inFrame = false;
+};
+
+} // namespace engine

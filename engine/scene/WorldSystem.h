@@ -1,0 +1,22 @@
+#pragma once
+// A subsystem that the world steps at fixed points of every frame (physics, navigation,
+// input, drawing). Each override is optional.
+namespace engine {
+
+class World;
+class Scene;
+
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void OnInput(World&) {}
+    virtual void OnPhysics(World&, float deltaTime) {}
+    virtual void OnNavigation(World&, float deltaTime) {}
+    virtual void OnDraw(World&) {}
+    // A new scene is built and about to come alive (its hooks have not run yet).
+    virtual void OnSceneActivating(World&, Scene&) {}
+    // The open scene is about to be unloaded.
+    virtual void OnSceneUnloading(World&, Scene&) {}
+};
+
+} // namespace engine

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game needs to build, run and test, but only those that
+# are missing, so a machine that has them all starts at once.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config   # build tools
+  nlohmann-json3-dev                 # scene, template and static-data JSON
+  libsqlite3-dev                     # preferences and analytics stores
+  libglm-dev                         # vectors, quaternions, matrices
+  libgtest-dev libgmock-dev          # tests
+  libbenchmark-dev                   # bench/
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

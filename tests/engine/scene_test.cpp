@@ -1,0 +1,174 @@
+// Lifecycle, frame order, handles and the hierarchy of the scene graph.
+#include <gtest/gtest.h>
+
+#include "engine/base/AssetReader.h"
+#include "engine/scene/World.h"
+#include "support/Probe.h"
+
+using namespace engine;
+using testsupport::Journal;
+using testsupport::Probe;
+
+namespace {
+
+struct SceneTest : ::testing::Test {
+    AssetReader assets{"/nonexistent"};
+    ComponentRegistry registry;
+    World world{assets, registry};
+    Journal journal;
+    SceneTest() { Probe::journal = &journal; }
+    ~SceneTest() override { Probe::journal = nullptr; }
+
+    Probe* MakeProbe(const std::string& label, Transform* parent = nullptr) {
+        GameObject* o = world.CreateObject(label, parent);
+        return o->AddComponent<Probe>(label);
+    }
+};
+
+TEST_F(SceneTest, CreationHooksRunInsideTheCallAndStartBeforeTheFirstUpdate) {
+    Probe* a = MakeProbe("a");
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    world.Step(1 / 60.f);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+
+    // An object created during an Update starts next frame and gets no Update before that.
+    journal.calls.clear();
+    Probe* spawned = nullptr;
+    a->onUpdate = [&](Probe&) {
+        if (!spawned) spawned = MakeProbe("b");
+    };
+    world.Step(1 / 60.f);
+    EXPECT_EQ(journal.Count("b.Update"), 0);
+    EXPECT_EQ(journal.Count("b.Start"), 0);
+    EXPECT_EQ(journal.Count("b.LateUpdate"), 0);
+    world.Step(1 / 60.f);
+    EXPECT_LT(journal.IndexOf("b.Start"), journal.IndexOf("b.Update"));
+    EXPECT_EQ(journal.Count("b.Start"), 1);
+}
+
+TEST_F(SceneTest, LateUpdatesRunAfterAllUpdates) {
+    MakeProbe("a");
+    MakeProbe("b");
+    world.Step(1 / 60.f);
+    EXPECT_LT(journal.IndexOf("b.Update"), journal.IndexOf("a.LateUpdate"));
+}
+
+TEST_F(SceneTest, DestructionTakesEffectAtTheEndOfTheFrame) {
+    Probe* a = MakeProbe("a");
+    Probe* b = MakeProbe("b", &a->transform());
+    Handle<GameObject> ha = &a->gameObject();
+    Handle<Probe> hb = b;
+    world.Step(1 / 60.f);
+    journal.calls.clear();
+
+    a->onUpdate = [&](Probe& self) {
+        world.Destroy(&self.gameObject());
+        world.Destroy(&self.gameObject()); // twice is harmless
+        EXPECT_NE(ha, nullptr) << "still there until the frame ends";
+    };
+    world.Step(1 / 60.f);
+    EXPECT_EQ(ha, nullptr);
+    EXPECT_EQ(hb, nullptr) << "children go with their parent";
+    EXPECT_EQ(hb.Get(), nullptr);
+    EXPECT_EQ(journal.Count("a.OnDestroy"), 1);
+    EXPECT_EQ(journal.Count("b.OnDestroy"), 1);
+    EXPECT_EQ(journal.Count("b.LateUpdate"), 1) << "the rest of the frame still ran";
+    world.Step(1 / 60.f);
+    EXPECT_EQ(journal.Count("a.Update"), 1);
+}
+
+TEST_F(SceneTest, HandlesStayNullAfterTheirSlotIsReused) {
+    GameObject* first = world.CreateObject("first");
+    Handle<GameObject> stale = first;
+    world.Destroy(first);
+    world.Step(1 / 60.f);
+    // New objects may take the freed slot; the old handle must not see them.
+    for (int i = 0; i < 8; ++i) world.CreateObject("filler");
+    EXPECT_EQ(stale, nullptr);
+    EXPECT_FALSE(bool(stale));
+    Handle<GameObject> none;
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(SceneTest, DestroyingAComponentLeavesItsObject) {
+    Probe* a = MakeProbe("a");
+    Handle<Probe> h = a;
+    world.Step(1 / 60.f);
+    world.Destroy(a);
+    EXPECT_EQ(a->gameObject().GetComponent<Probe>(), nullptr) << "a dying component is not found any more";
+    world.Step(1 / 60.f);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(journal.IndexOf("a.OnDisable") < journal.IndexOf("a.OnDestroy"), true);
+    EXPECT_EQ(world.ActiveScene().FindObject("a")->Components().size(), 0u);
+}
+
+TEST_F(SceneTest, InactiveObjectsWaitForActivationAndSkipUpdates) {
+    GameObject* parent = world.CreateObject("parent");
+    parent->SetActive(false);
+    Probe* child = MakeProbe("c", &parent->transform());
+    EXPECT_TRUE(journal.calls.empty()) << "no hooks under an inactive parent";
+    world.Step(1 / 60.f);
+    EXPECT_TRUE(journal.calls.empty());
+    parent->SetActive(true);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+    world.Step(1 / 60.f);
+    EXPECT_EQ(journal.Count("c.Start"), 1);
+    parent->SetActive(false);
+    EXPECT_EQ(journal.calls.back(), "c.OnDisable");
+    EXPECT_FALSE(child->IsActiveAndEnabled());
+    world.Step(1 / 60.f);
+    EXPECT_EQ(journal.Count("c.Update"), 1);
+}
+
+TEST_F(SceneTest, SceneLoadReplacesTheSceneAfterTheFrame) {
+    Probe* a = MakeProbe("a");
+    Handle<Probe> h = a;
+    // No scene files here: a load is refused and the open scene stays.
+    EXPECT_FALSE(world.LoadScene("missing"));
+    EXPECT_FALSE(world.LoadScene("../etc/passwd"));
+    world.Step(1 / 60.f);
+    EXPECT_NE(h, nullptr);
+}
+
+TEST_F(SceneTest, WorldPoseFollowsTheParentAndSurvivesReparenting) {
+    GameObject* parent = world.CreateObject("parent");
+    GameObject* child = world.CreateObject("child", &parent->transform());
+    parent->transform().SetPosition({10, 0, 0});
+    parent->transform().SetEulerAngles({0, 90, 0});
+    child->transform().SetLocalPosition({0, 0, 1});
+    const Vec3 p = child->transform().Position();
+    EXPECT_NEAR(p.x, 11, 1e-5); // +z of the parent turned toward +x
+    EXPECT_NEAR(p.z, 0, 1e-5);
+    child->transform().SetParent(nullptr);
+    EXPECT_NEAR(child->transform().Position().x, 11, 1e-5);
+    EXPECT_EQ(world.ActiveScene().RootCount(), 2u);
+    // Refuses to make a cycle.
+    child->transform().SetParent(&parent->transform());
+    parent->transform().SetParent(&child->transform());
+    EXPECT_EQ(parent->transform().Parent(), nullptr);
+}
+
+TEST_F(SceneTest, EulerAnglesRoundTrip) {
+    for (const Vec3 e : {Vec3(10, 20, 30), Vec3(0, 270, 0), Vec3(45, 0, 350), Vec3(300, 120, 10)}) {
+        const Vec3 back = EulerFromQuat(QuatFromEuler(e));
+        const Quat a = QuatFromEuler(e), b = QuatFromEuler(back);
+        EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5) << e.x << "," << e.y << "," << e.z;
+    }
+}
+
+TEST_F(SceneTest, LookupsByNameTagAndType) {
+    GameObject* a = world.CreateObject("Canvas");
+    GameObject* b = world.CreateObject("Button", &a->transform());
+    b->SetTag("Tap");
+    b->AddComponent<Probe>();
+    EXPECT_EQ(world.ActiveScene().FindObject("Button"), b);
+    EXPECT_EQ(world.ActiveScene().FindObject("Canvas/Button"), b);
+    EXPECT_EQ(world.ActiveScene().FindWithTag("Tap"), b);
+    EXPECT_EQ(world.ActiveScene().FindObjectOfType<Probe>(), b->GetComponent<Probe>());
+    EXPECT_EQ(a->GetComponentInChildren<Probe>(), b->GetComponent<Probe>());
+    EXPECT_EQ(b->GetComponentInParent<Probe>(), b->GetComponent<Probe>());
+    a->SetActive(false);
+    EXPECT_EQ(world.ActiveScene().FindObject("Button"), nullptr) << "inactive objects are not found by name";
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+// Test entry point: keeps the log quiet on stderr unless PAVERUN_TEST_LOG is set, so the
+// suite's output shows only what failed.
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "engine/base/Log.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!std::getenv("PAVERUN_TEST_LOG")) engine::Log::SetStderrEnabled(false);
+    return RUN_ALL_TESTS();
+}
