@@ -46,9 +46,21 @@ public:
     static PrefsStore& Shared();
 
 private:
-    // implementation-defined members
+    // Takes over an opened and checked connection; `path` is empty for the in-memory store.
+    bool Adopt(sqlite3* db, const std::string& path);
+    // Binds `key`, runs the write statement (its value already bound) as one committed
+    // transaction and logs a failure.
+    bool RunWrite(sqlite3_stmt* stmt, const std::string& key);
+    // Steps the lookup statement for `key`; true when a row is ready to read (the caller
+    // resets the statement).
+    bool FindRow(const std::string& key) const;
+
     sqlite3* _db = nullptr;
     std::string _path;
+    // Prepared once per connection; every call binds its key and value, never SQL text.
+    sqlite3_stmt* _getStmt = nullptr;
+    sqlite3_stmt* _setStmt = nullptr;
+    sqlite3_stmt* _deleteStmt = nullptr;
 };
 
 } // namespace engine

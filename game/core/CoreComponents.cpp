@@ -1,0 +1,5 @@
+#include "game/core/CoreComponents.h"
+
+#include "game/core/StartScene.h"
+
+void RegisterCoreComponents(engine::ComponentRegistry& registry) { registry.Add<StartScene>("StartScene"); }

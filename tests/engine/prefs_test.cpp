@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/prefs/PrefsStore.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using engine::PrefsStore;
+using testsupport::LogCapture;
+using testsupport::TempDir;
+
+namespace {
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Everything in `folder` whose name starts with "prefs.db.damaged-" (companions excluded).
+std::vector<fs::path> DamagedFiles(const std::string& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const bool companion = name.ends_with("-wal") || name.ends_with("-shm");
+        if (name.starts_with("prefs.db.damaged-") && !companion) found.push_back(entry.path());
+    }
+    return found;
+}
+
+void RunSql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+std::string QueryText(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    std::string result = "<none>";
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return result;
+}
+
+} // namespace
+
+TEST(PrefsStore, ReadsOfAnotherTypeOrAbsentKeysGiveTheDefault) {
+    TempDir dir;
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(dir.Path()));
+    LogCapture log;
+
+    EXPECT_EQ(store.GetInt("missing", 7), 7);
+    EXPECT_EQ(store.GetString("missing", "d"), "d");
+    EXPECT_FALSE(store.HasKey("missing"));
+
+    ASSERT_TRUE(store.SetInt("Coin", 42));
+    ASSERT_TRUE(store.SetString("Name", "小明"));
+    EXPECT_EQ(store.GetInt("Coin", 0), 42);
+    EXPECT_EQ(store.GetString("Coin", "d"), "d");
+    EXPECT_EQ(store.FindString("Coin"), std::nullopt);
+    EXPECT_EQ(store.GetString("Name", ""), "小明");
+    EXPECT_EQ(store.GetInt("Name", -1), -1);
+
+    // A key changes type when rewritten; an empty string is a value, not an absence.
+    ASSERT_TRUE(store.SetString("Coin", ""));
+    EXPECT_EQ(store.GetInt("Coin", 5), 5);
+    EXPECT_EQ(store.FindString("Coin"), std::optional<std::string>(""));
+
+    ASSERT_TRUE(store.DeleteKey("Coin"));
+    EXPECT_FALSE(store.HasKey("Coin"));
+    EXPECT_EQ(log.CountLevel('E'), 0);
+}
+
+TEST(PrefsStore, KeysAndValuesAreDataNotSql) {
+    TempDir dir;
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(dir.Path()));
+    const std::string key = "x'); DROP TABLE prefs; --";
+    const std::string value = std::string("a\"b'c\0d", 7);
+    ASSERT_TRUE(store.SetString(key, value));
+    ASSERT_TRUE(store.SetInt("other", -2147483648));
+    EXPECT_EQ(store.GetString(key, ""), value);
+    EXPECT_EQ(store.GetInt("other", 0), -2147483648);
+}
+
+TEST(PrefsStore, ValuesSurviveReopenInTheSaveFormat) {
+    TempDir dir;
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(dir.Path()));
+        EXPECT_EQ(store.Path(), dir.File("prefs.db"));
+        ASSERT_TRUE(store.SetInt("LevelId", 6));
+        ASSERT_TRUE(store.SetString("Skins", "0|5"));
+        // Read back by another connection while this one is still open: the write is committed.
+        EXPECT_EQ(QueryText(dir.File("prefs.db"), "SELECT value FROM prefs WHERE key = 'Skins'"), "0|5");
+    }
+    const std::string db = dir.File("prefs.db");
+    EXPECT_EQ(QueryText(db, "SELECT typeof(value) FROM prefs WHERE key = 'LevelId'"), "integer");
+    EXPECT_EQ(QueryText(db, "SELECT typeof(value) FROM prefs WHERE key = 'Skins'"), "text");
+    EXPECT_EQ(QueryText(db, "PRAGMA journal_mode"), "wal");
+
+    PrefsStore again;
+    LogCapture log;
+    ASSERT_TRUE(again.Open(dir.Path()));
+    EXPECT_EQ(again.GetInt("LevelId", 1), 6);
+    EXPECT_EQ(again.GetString("Skins", "0"), "0|5");
+    EXPECT_EQ(log.CountLevel('E'), 0);
+    EXPECT_TRUE(DamagedFiles(dir.Path()).empty());
+}
+
+TEST(PrefsStore, AnExistingStoreWithExtraTablesIsKept) {
+    TempDir dir;
+    RunSql(dir.File("prefs.db"),
+           "CREATE TABLE prefs(key TEXT PRIMARY KEY, value NOT NULL);"
+           "INSERT INTO prefs VALUES('Coin', 300);"
+           "CREATE TABLE notes(x);");
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(dir.Path()));
+    EXPECT_EQ(store.GetInt("Coin", 0), 300);
+    EXPECT_TRUE(DamagedFiles(dir.Path()).empty());
+}
+
+// Each case leaves something unusable at prefs.db; the store must move it aside whole,
+// say so, and work on a fresh file.
+TEST(PrefsStore, DamagedStoreIsMovedAsideAndAFreshOneStarted) {
+    struct Case {
+        const char* label;
+        void (*make)(const TempDir&);
+        const char* reason;  // part of the error line
+    };
+    const Case cases[] = {
+        {"garbage bytes", [](const TempDir& d) { WriteBytes(d.File("prefs.db"), std::string(4096, '\x5a')); },
+         "is not a database"},
+        {"garbage with WAL companions",
+         [](const TempDir& d) {
+             WriteBytes(d.File("prefs.db"), "not a database at all, just some text that is long enough");
+             WriteBytes(d.File("prefs.db-wal"), "wal bytes");
+             WriteBytes(d.File("prefs.db-shm"), "shm bytes");
+         },
+         "is not a database"},
+        {"SQLite header, then garbage",
+         [](const TempDir& d) {
+             WriteBytes(d.File("prefs.db"), std::string("SQLite format 3\0", 16) + std::string(200, '\xff'));
+         },
+         "is not a database"},
+        {"broken table page",
+         [](const TempDir& d) {
+             const std::string path = d.File("prefs.db");
+             RunSql(path,
+                    "PRAGMA page_size=4096; CREATE TABLE prefs(key TEXT PRIMARY KEY, value NOT NULL);"
+                    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 300)"
+                    " INSERT INTO prefs SELECT 'k' || x, x FROM n;");
+             std::string bytes = ReadBytes(path);
+             bytes.replace(2 * 4096 + 8, 192, 192, 'A');  // cell pointers of the table's root page
+             WriteBytes(path, bytes);
+         },
+         "failed quick_check"},
+        {"wrong table shape", [](const TempDir& d) { RunSql(d.File("prefs.db"), "CREATE TABLE prefs(k, v);"); },
+         "wrong shape"},
+        {"prefs is a view",
+         [](const TempDir& d) { RunSql(d.File("prefs.db"), "CREATE VIEW prefs AS SELECT 1 AS key, 2 AS value;"); },
+         "not a table"},
+        {"prefs.db is a folder", [](const TempDir& d) { fs::create_directory(d.File("prefs.db")); },
+         "cannot be opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        c.make(dir);
+        const std::string db = dir.File("prefs.db");
+        const std::string before = fs::is_regular_file(db) ? ReadBytes(db) : "";
+        const bool hadWal = fs::exists(dir.File("prefs.db-wal"));
+
+        PrefsStore store;
+        LogCapture log;
+        ASSERT_TRUE(store.Open(dir.Path()));
+        EXPECT_EQ(store.Path(), db);
+
+        const auto damaged = DamagedFiles(dir.Path());
+        ASSERT_EQ(damaged.size(), 1u);
+        EXPECT_TRUE(fs::is_regular_file(db));
+        if (fs::is_regular_file(damaged[0])) {
+            EXPECT_EQ(ReadBytes(damaged[0].string()), before);
+        }
+        if (hadWal) {
+            EXPECT_EQ(ReadBytes(damaged[0].string() + "-wal"), "wal bytes");
+            EXPECT_EQ(ReadBytes(damaged[0].string() + "-shm"), "shm bytes");
+        }
+        ASSERT_EQ(log.CountLevel('E'), 1);
+        const std::string& error = log.lines.back();
+        EXPECT_NE(error.find(db), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_NE(error.find(damaged[0].string()), std::string::npos) << error;
+
+        ASSERT_TRUE(store.SetInt("Coin", 5));
+        EXPECT_EQ(store.GetInt("Coin", 0), 5);
+    }
+}
+
+TEST(PrefsStore, RepeatedDamageKeepsEveryCopy) {
+    TempDir dir;
+    for (const char* bytes : {"first damaged copy, long enough to matter", "second damaged copy, also long"}) {
+        WriteBytes(dir.File("prefs.db"), bytes);
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(dir.Path()));
+    }
+    std::vector<std::string> contents;
+    for (const auto& path : DamagedFiles(dir.Path())) contents.push_back(ReadBytes(path.string()));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first damaged copy, long enough to matter",
+                                                  "second damaged copy, also long"}));
+}
+
+TEST(PrefsStore, UnusableFolderFallsBackToMemory) {
+    TempDir dir;
+    WriteBytes(dir.File("plain-file"), "x");
+    PrefsStore store;
+    LogCapture log;
+    // A folder below a regular file can never be created, not even by root.
+    EXPECT_FALSE(store.Open(dir.File("plain-file") + "/data"));
+    EXPECT_TRUE(log.ContainsPrefix("[E] PrefsStore: "));
+    EXPECT_TRUE(store.IsOpen());
+    EXPECT_TRUE(store.Path().empty());
+    ASSERT_TRUE(store.SetInt("Coin", 9));
+    EXPECT_EQ(store.GetInt("Coin", 0), 9);
+}
+
+TEST(PrefsStore, ClosedStoreGivesDefaultsAndRefusesWrites) {
+    PrefsStore store;
+    LogCapture log;
+    EXPECT_EQ(store.GetInt("Coin", 3), 3);
+    EXPECT_EQ(store.GetString("Name", "Player"), "Player");
+    EXPECT_FALSE(store.SetInt("Coin", 1));
+    EXPECT_TRUE(log.Contains("[E] PrefsStore: cannot write \"Coin\": the store is not open"));
+}

@@ -1,0 +1,86 @@
+// The boot scene end to end: the stored level number picks the level scene, and damaged
+// input still ends on a level.
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "engine/base/AssetReader.h"
+#include "engine/prefs/PrefsStore.h"
+#include "engine/scene/World.h"
+#include "game/GameComponents.h"
+#include "game/core/GameSaveData.h"
+#include "game/core/StaticDataHelper.h"
+#include "game/core/StaticNameMgr.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string RepoAssets() {
+    const char* env = std::getenv("PAVERUN_ASSETS");
+    return env ? env : "assets";
+}
+
+struct BootTest : ::testing::Test {
+    testsupport::TempDir data;
+    engine::ComponentRegistry registry;
+    std::string savedRoot = engine::AssetReader::Shared().Root();
+
+    BootTest() {
+        RegisterGameComponents(registry);
+        engine::PrefsStore::Shared().Open(data.Path());
+        engine::AssetReader::Shared().SetRoot(RepoAssets());
+        StaticDataHelper::ResetPath();
+    }
+    ~BootTest() override {
+        engine::PrefsStore::Shared().Close();
+        engine::AssetReader::Shared().SetRoot(savedRoot);
+        StaticDataHelper::ResetPath();
+    }
+
+    // Opens the boot scene and runs frames until the level has been switched to.
+    std::string Boot() {
+        engine::World world(engine::AssetReader::Shared(), registry);
+        EXPECT_TRUE(world.LoadScene("boot"));
+        for (int i = 0; i < 3; ++i) world.Step(1 / 60.0f);
+        return world.ActiveScene().Name();
+    }
+};
+
+TEST_F(BootTest, StoredLevelChoosesTheScene) {
+    const std::vector<std::pair<int, std::string>> cases = {{1, "1"}, {5, "5"}, {6, "17"}, {13, "23"}, {2175, "15"}};
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(Boot(), "1") << "a fresh store starts at level 1";
+        EXPECT_TRUE(log.Contains("[I] Start Scene:1"));
+        EXPECT_TRUE(log.Contains("[I] Scene加载完成。。。"));
+        EXPECT_EQ(log.CountLevel('E'), 0);
+    }
+    for (const auto& [level, scene] : cases) {
+        GameSaveData::PlayerSaver::SetLevelId(level);
+        EXPECT_EQ(Boot(), scene) << "level " << level;
+    }
+}
+
+TEST_F(BootTest, ALevelWithoutASceneFallsBackToSceneOneAndKeepsTheStore) {
+    for (int level : {0, -3}) {
+        GameSaveData::PlayerSaver::SetLevelId(level);
+        testsupport::LogCapture log;
+        EXPECT_EQ(Boot(), "1");
+        EXPECT_TRUE(log.ContainsPrefix("[E] No scene \"" + std::to_string(level) + "\""));
+        EXPECT_EQ(GameSaveData::PlayerSaver::GetLevelId(), level) << "the stored level is left as it was";
+    }
+}
+
+TEST_F(BootTest, AMissingNameTableStillLoadsTheLevel) {
+    testsupport::TempDir assets;
+    std::filesystem::copy(RepoAssets() + "/scenes", assets.File("scenes"), std::filesystem::copy_options::recursive);
+    engine::AssetReader::Shared().SetRoot(assets.Path());
+    StaticDataHelper::ResetPath();
+    testsupport::LogCapture log;
+    EXPECT_EQ(Boot(), "1");
+    EXPECT_EQ(StaticNameMgr::Instance().GetTotal(), 0);
+    EXPECT_GE(log.CountLevel('E'), 1);
+}
+
+} // namespace
