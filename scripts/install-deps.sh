@@ -8,6 +8,8 @@ packages=(
   nlohmann-json3-dev                 # scene, template and static-data JSON
   libsqlite3-dev                     # preferences and analytics stores
   libglm-dev                         # vectors, quaternions, matrices
+  libbullet-dev                      # rigid bodies, colliders, triggers, overlap queries
+  librecast-dev                      # navigation meshes and path queries
   libgtest-dev libgmock-dev          # tests
   libbenchmark-dev                   # bench/
 )

@@ -57,18 +57,18 @@ public:
             return *this;
         }
         // A field reached through accessors (for values that need work on change).
-        template <class V>
-        Builder& Property(std::string name, V (T::*getter)() const, void (T::*setter)(V)) {
-            using Value = std::decay_t<V>;
+        template <class Getter, class Setter>
+        Builder& Property(std::string name, Getter getter, Setter setter) {
+            using Value = std::decay_t<std::invoke_result_t<Getter, const T&>>;
             _type.fields.push_back(FieldInfo{
                 std::move(name),
                 [setter](Component& c, const Json& j, FieldReader& r) {
                     Value v{};
                     FieldCodec<Value>::Read(j, v, r);
-                    (static_cast<T&>(c).*setter)(v);
+                    std::invoke(setter, static_cast<T&>(c), std::move(v));
                 },
                 [getter](const Component& c, const FieldWriter& w) {
-                    return FieldCodec<Value>::Write((static_cast<const T&>(c).*getter)(), w);
+                    return FieldCodec<Value>::Write(std::invoke(getter, static_cast<const T&>(c)), w);
                 }});
             return *this;
         }

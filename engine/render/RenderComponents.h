@@ -1,0 +1,18 @@
+#pragma once
+#include "engine/data/ComponentRegistry.h"
+#include "engine/data/FieldCodec.h"
+#include "engine/render/Material.h"
+
+namespace engine {
+
+// Materials in files: { "color": [r, g, b, a] or "#RRGGBB", "unlit": false, "texture": "" }.
+template <>
+struct FieldCodec<Material> {
+    static void Read(const Json& j, Material& m, FieldReader& r);
+    static Json Write(const Material& m, const FieldWriter& w);
+};
+
+// Registers MeshFilter and MeshRenderer.
+void RegisterRenderComponents(ComponentRegistry& registry);
+
+} // namespace engine
