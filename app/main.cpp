@@ -14,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/base/Text.h"
+#include "engine/EngineComponents.h"
 #include "engine/data/ComponentRegistry.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/scene/World.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "paverun: cannot use the data folder: %s\n", problem->c_str());
         return 1;
     }
+    engine::SetCurrentDataFolder(dataDir);
     engine::Log::OpenFile(dataDir + "/log.txt");
     engine::Log::Info("Data folder: " + dataDir);
 
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     engine::PrefsStore::Shared().Open(dataDir);
 
     engine::ComponentRegistry& registry = engine::ComponentRegistry::Shared();
+    engine::RegisterEngineComponents(registry);
     RegisterGameComponents(registry);
 
     std::signal(SIGINT, OnSignal);
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     {
         engine::World world(engine::AssetReader::Shared(), registry);
+        engine::EngineSystems systems(world);
         if (!world.LoadScene("boot")) {
             engine::Log::Error("The boot scene cannot be loaded; stopping");
             exitCode = 1;

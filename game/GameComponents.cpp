@@ -1,5 +1,9 @@
 #include "game/GameComponents.h"
 
 #include "game/core/CoreComponents.h"
+#include "game/screens/UIMgr.h"
 
-void RegisterGameComponents(engine::ComponentRegistry& registry) { RegisterCoreComponents(registry); }
+void RegisterGameComponents(engine::ComponentRegistry& registry) {
+    RegisterCoreComponents(registry);
+    registry.Add<UIMgr>("UIMgr");
+}

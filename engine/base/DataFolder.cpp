@@ -33,4 +33,14 @@ std::optional<std::string> EnsureDataFolder(const std::string& path) {
     return std::nullopt;
 }
 
+namespace {
+std::string& CurrentFolderStorage() {
+    static std::string folder;
+    return folder;
+}
+} // namespace
+
+const std::string& CurrentDataFolder() { return CurrentFolderStorage(); }
+void SetCurrentDataFolder(std::string path) { CurrentFolderStorage() = std::move(path); }
+
 } // namespace engine

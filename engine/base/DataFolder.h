@@ -13,4 +13,8 @@ std::string ResolveDataFolder(const std::string& appName, const std::string& ove
 // player's own). Returns an error text on failure.
 std::optional<std::string> EnsureDataFolder(const std::string& path);
 
+// The data folder of this run, set once by the application; empty until then.
+const std::string& CurrentDataFolder();
+void SetCurrentDataFolder(std::string path);
+
 } // namespace engine

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "engine/analytics/EventLog.h"
 #include "engine/base/AssetReader.h"
+#include "engine/base/DataFolder.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/scene/World.h"
 #include "game/GameComponents.h"
@@ -29,11 +31,14 @@ struct BootTest : ::testing::Test {
     BootTest() {
         RegisterGameComponents(registry);
         engine::PrefsStore::Shared().Open(data.Path());
+        engine::SetCurrentDataFolder(data.Path());
         engine::AssetReader::Shared().SetRoot(RepoAssets());
         StaticDataHelper::ResetPath();
     }
     ~BootTest() override {
         engine::PrefsStore::Shared().Close();
+        engine::EventLog::Shared().Close();
+        engine::SetCurrentDataFolder("");
         engine::AssetReader::Shared().SetRoot(savedRoot);
         StaticDataHelper::ResetPath();
     }

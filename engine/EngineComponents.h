@@ -1,0 +1,25 @@
+#pragma once
+// Everything the engine offers to files and to the frame loop, in one place for the
+// application and the scenario tests.
+#include "engine/data/ComponentRegistry.h"
+#include "engine/scene/World.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+
+// Registers the component types of every engine module.
+void RegisterEngineComponents(ComponentRegistry& registry);
+
+// The engine's frame systems for one world: attached while this object lives.
+class EngineSystems {
+public:
+    explicit EngineSystems(World& world);
+    ~EngineSystems();
+    EngineSystems(const EngineSystems&) = delete;
+    EngineSystems& operator=(const EngineSystems&) = delete;
+
+    World& world;
+    UiSystem ui;
+};
+
+} // namespace engine

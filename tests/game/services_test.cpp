@@ -1,0 +1,85 @@
+// The native bridge gateway and the analytics record.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "engine/analytics/EventLog.h"
+#include "engine/base/DataFolder.h"
+#include "engine/platform/NativeBridge.h"
+#include "engine/prefs/PrefsStore.h"
+#include "game/core/GameSaveData.h"
+#include "game/services/AnalyticsMgr.h"
+#include "game/services/SdkInterface.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct ServicesTest : ::testing::Test {
+    testsupport::TempDir data;
+    engine::RecordingBridge bridge;
+    ServicesTest() {
+        engine::PrefsStore::Shared().Open(data.Path());
+        engine::NativeBridge::SetCurrent(&bridge);
+    }
+    ~ServicesTest() override {
+        engine::NativeBridge::SetCurrent(nullptr);
+        engine::PrefsStore::Shared().Close();
+        engine::EventLog::Shared().Close();
+        engine::SetCurrentDataFolder("");
+    }
+};
+
+TEST_F(ServicesTest, VibrationFollowsTheSettingAndMakesExactlyTwoCalls) {
+    SdkInterface::Vibrate();
+    EXPECT_EQ(bridge.calls, (std::vector<std::string>{"getInstance(Test)", "Vibrate({0,20},-1)"}));
+    bridge.calls.clear();
+    GameSaveData::SettingSaver::SetVibrateOpen(false);
+    SdkInterface::Vibrate();
+    EXPECT_TRUE(bridge.calls.empty());
+    SdkInterface::SysShare("come race", "https://example.org", nullptr);
+    SdkInterface::OpenUrl("https://example.org/page");
+    EXPECT_EQ(bridge.calls, (std::vector<std::string>{"getInstance(Test)", "SysShare(come race)", "getInstance(Test)",
+                                                      "OpenBrowser(https://example.org/page)"}));
+}
+
+TEST(DesktopBridge, OpensOnlyPlainWebAddresses) {
+    for (const char* ok : {"https://example.org", "http://example.org/a?b=c"})
+        EXPECT_TRUE(engine::DesktopBridge::IsOpenableAddress(ok)) << ok;
+    for (const char* bad : {"", "file:///etc/passwd", "--help", "javascript:alert(1)", "https://a b", "ftp://x"})
+        EXPECT_FALSE(engine::DesktopBridge::IsOpenableAddress(bad)) << bad;
+}
+
+TEST_F(ServicesTest, AnalyticsRecordsEveryEventInOrder) {
+    engine::SetCurrentDataFolder(data.Path());
+    AnalyticsMgr::Init();
+    AnalyticsMgr::OnMissionBegin(7);
+    AnalyticsMgr::OnMissionCompleted(7);
+    AnalyticsMgr::OnEvent("Level7", "7");
+    AnalyticsMgr::OnMissionFailed(8);
+    engine::EventLog::Shared().Close();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(data.File("analytics.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT kind, name, ifnull(value, '<null>'), run FROM events ORDER BY rowid", -1, &st,
+                       nullptr);
+    std::vector<std::string> rows;
+    std::string run;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + " " +
+                       reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) + " " +
+                       reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+        run = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, (std::vector<std::string>{"begin 7 <null>", "completed 7 <null>", "custom Level7 7", "failed 8 "}));
+    EXPECT_FALSE(run.empty());
+}
+
+TEST_F(ServicesTest, AnalyticsWithoutAFolderDropsEventsQuietly) {
+    AnalyticsMgr::Init();
+    AnalyticsMgr::OnMissionBegin(1); // no crash, nothing written anywhere
+    EXPECT_FALSE(engine::EventLog::Shared().IsOpen());
+}
+
+} // namespace
