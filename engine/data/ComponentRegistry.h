@@ -44,15 +44,17 @@ public:
     class Builder {
     public:
         explicit Builder(ComponentType& type) : _type(type) {}
-        template <class M>
-        Builder& Field(std::string name, M T::*member) {
+        // A data member of T or of one of its bases.
+        template <class M, class B>
+        Builder& Field(std::string name, M B::*member) {
+            static_assert(std::is_base_of_v<B, T>);
             _type.fields.push_back(FieldInfo{
                 std::move(name),
                 [member](Component& c, const Json& j, FieldReader& r) {
-                    FieldCodec<M>::Read(j, static_cast<T&>(c).*member, r);
+                    FieldCodec<M>::Read(j, static_cast<B&>(static_cast<T&>(c)).*member, r);
                 },
                 [member](const Component& c, const FieldWriter& w) {
-                    return FieldCodec<M>::Write(static_cast<const T&>(c).*member, w);
+                    return FieldCodec<M>::Write(static_cast<const B&>(static_cast<const T&>(c)).*member, w);
                 }});
             return *this;
         }

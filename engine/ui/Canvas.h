@@ -1,0 +1,31 @@
+#pragma once
+// The root of a screen's widgets. The canvas is laid out in canvas units: a reference
+// resolution (1080 x 1920, portrait) scaled to the real screen. `match` blends between
+// keeping the reference width (0) and keeping the reference height (1), geometrically, so
+// a screen twice as wide and half as tall as the reference at match 0.5 keeps scale 1.
+// Canvas space has its origin at the lower-left corner, y up; screen pixels have theirs at
+// the top-left, y down.
+#include "engine/base/MathTypes.h"
+#include "engine/scene/Component.h"
+#include "engine/ui/Rect.h"
+
+namespace engine {
+
+class Canvas : public Component {
+public:
+    Vec2 referenceResolution{1080.0f, 1920.0f};
+    float match = 0.5f;
+    // Higher sort orders are drawn later and receive the pointer first.
+    int sortOrder = 0;
+
+    // Screen pixels per canvas unit.
+    float ScaleFactor() const;
+    // The canvas's own rectangle: the screen in canvas units.
+    Vec2 Size() const;
+    Rect CanvasRect() const { return Rect{0, 0, Size().x, Size().y}; }
+
+    Vec2 ScreenToCanvas(Vec2 pixel) const;
+    Vec2 CanvasToScreen(Vec2 point) const;
+};
+
+} // namespace engine

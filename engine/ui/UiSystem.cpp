@@ -1,0 +1,186 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "engine/input/Input.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+
+namespace engine {
+namespace {
+
+// The first component of type T on the object that is running (active, enabled, not
+// being destroyed). Walks the list in place: hit tests visit every widget.
+template <class T, class Accept>
+T* Running(const GameObject& o, Accept accept) {
+    for (const auto& c : o.Components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && t->IsActiveAndEnabled() && !t->IsDestroyPending() && accept(*t))
+            return t;
+    return nullptr;
+}
+template <class T>
+T* Running(const GameObject& o) {
+    return Running<T>(o, [](const T&) { return true; });
+}
+
+// The nearest button or input field on the object or above it.
+Component* ClickTargetOf(GameObject* hit) {
+    for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->Parent()) {
+        if (auto* b = Running<Button>(t->gameObject())) return b;
+        if (auto* f = Running<InputField>(t->gameObject())) return f;
+    }
+    return nullptr;
+}
+
+ScrollRect* DragTargetOf(GameObject* hit) {
+    for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->Parent())
+        if (auto* s = Running<ScrollRect>(t->gameObject())) return s;
+    return nullptr;
+}
+
+// Topmost hit under `object`: walks the drawing order backwards.
+GameObject* HitInTree(GameObject& object, Vec2 point, bool isRoot) {
+    if (!object.ActiveInHierarchy() || object.IsDestroyPending()) return nullptr;
+    if (!isRoot && Running<Canvas>(object)) return nullptr; // a nested canvas is tested on its own
+    const auto* rect = object.GetComponent<RectTransform>();
+    if (rect && Running<RectMask>(object) && !rect->CanvasRect().Contains(point)) return nullptr;
+    Transform& t = object.transform();
+    for (std::size_t i = t.ChildCount(); i-- > 0;)
+        if (GameObject* hit = HitInTree(t.GetChild(i)->gameObject(), point, false)) return hit;
+    if (!rect || !Running<Graphic>(object, [](const Graphic& g) { return g.raycastTarget; })) return nullptr;
+    return rect->CanvasRect().Contains(point) ? &object : nullptr;
+}
+
+} // namespace
+
+std::vector<Canvas*> UiSystem::CanvasesTopFirst() const {
+    std::vector<Canvas*> canvases = _world.ActiveScene().FindObjectsOfType<Canvas>();
+    std::reverse(canvases.begin(), canvases.end()); // later-created first among equals
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortOrder > b->sortOrder; });
+    return canvases;
+}
+
+void UiSystem::UpdateLayout() {
+    for (Canvas* c : _world.ActiveScene().FindObjectsOfType<Canvas>()) {
+        // A nested canvas is laid out with its outer one.
+        bool nested = false;
+        for (const Transform* t = c->transform().Parent(); t && !nested; t = t->Parent())
+            nested = Running<Canvas>(t->gameObject()) != nullptr;
+        if (!nested) engine::UpdateLayout(c->gameObject());
+    }
+}
+
+GameObject* UiSystem::HitAt(Vec2 screenPixel) const {
+    for (Canvas* c : CanvasesTopFirst())
+        if (GameObject* hit = HitInTree(c->gameObject(), c->ScreenToCanvas(screenPixel), true)) return hit;
+    return nullptr;
+}
+
+GameObject* UiSystem::Raycast(Vec2 screenPixel) {
+    UpdateLayout();
+    return HitAt(screenPixel);
+}
+
+std::optional<Vec2> UiSystem::ScreenPointOf(const RectTransform& rect) {
+    if (!rect.gameObject().ActiveInHierarchy()) return std::nullopt;
+    const Canvas* canvas = rect.GetCanvas();
+    if (!canvas || !canvas->IsActiveAndEnabled()) return std::nullopt;
+    UpdateLayout();
+    return canvas->CanvasToScreen(rect.CanvasRect().Center());
+}
+
+bool UiSystem::IsPointerOverUi() { return Raycast(Input::PointerPosition()) != nullptr; }
+
+void UiSystem::OnInput(World&) {
+    UpdateLayout();
+    FeedTyping();
+    const Vec2 pixel = Input::PointerPosition();
+    const bool down = Input::PointerDown(), up = Input::PointerUp(), held = Input::PointerHeld();
+    if (up && held) {
+        // Released and pressed again between two frames: finish the old press first.
+        if (_pressing) Release(pixel);
+        if (down) Press(pixel);
+        return;
+    }
+    if (down) Press(pixel);
+    if (_pressing && held) Move(pixel);
+    if (_pressing && !held) Release(pixel);
+}
+
+void UiSystem::OnDraw(World&) { UpdateLayout(); }
+
+void UiSystem::OnSceneUnloading(World&, Scene&) { ClearPress(); }
+
+void UiSystem::FeedTyping() {
+    for (const TypedInput& typed : Input::Typed()) {
+        InputField* field = InputField::Focused();
+        if (!field) return;
+        if (!typed.isKey) field->Type(typed.text);
+        else if (typed.key == Key::Backspace) field->Backspace();
+        else field->DeactivateInputField(); // Return and Escape both end editing
+    }
+}
+
+void UiSystem::Press(Vec2 pixel) {
+    ClearPress();
+    GameObject* hit = HitAt(pixel);
+    Component* target = ClickTargetOf(hit);
+    _pressing = true;
+    _pressPixel = _lastPixel = pixel;
+    _clickTarget = target;
+    _dragTarget = DragTargetOf(hit);
+    if (InputField* focused = InputField::Focused(); focused && focused != target) focused->DeactivateInputField();
+    SetPressedLook(true);
+}
+
+void UiSystem::Move(Vec2 pixel) {
+    ScrollRect* scroll = _dragTarget.Get();
+    if (!_dragging && scroll && glm::length(pixel - _pressPixel) > dragThreshold) {
+        // The finger is scrolling, not pressing: the click is off, and the content follows
+        // the whole way from where the finger went down.
+        _dragging = true;
+        _lastPixel = _pressPixel;
+    }
+    if (_dragging && scroll) {
+        const Canvas* canvas = scroll->transform().gameObject().GetComponentInParent<Canvas>();
+        const float s = canvas ? canvas->ScaleFactor() : 1.0f;
+        const Vec2 d = pixel - _lastPixel;
+        scroll->OnDrag(Vec2(d.x, -d.y) / s);
+    }
+    _lastPixel = pixel;
+    if (dynamic_cast<Button*>(_clickTarget.Get()))
+        SetPressedLook(!_dragging && ClickTargetOf(HitAt(pixel)) == _clickTarget.Get());
+}
+
+void UiSystem::Release(Vec2 pixel) {
+    const bool dragged = _dragging;
+    Component* target = _clickTarget.Get();
+    ClearPress();
+    if (dragged || !target || ClickTargetOf(HitAt(pixel)) != target) return;
+    if (auto* button = dynamic_cast<Button*>(target)) {
+        if (button->interactable) button->onClick.Invoke();
+    } else if (auto* field = dynamic_cast<InputField*>(target)) {
+        field->ActivateInputField();
+    }
+}
+
+void UiSystem::ClearPress() {
+    SetPressedLook(false);
+    _pressing = _dragging = false;
+    _clickTarget = nullptr;
+    _dragTarget = nullptr;
+}
+
+void UiSystem::SetPressedLook(bool pressed) {
+    if (auto* button = dynamic_cast<Button*>(_clickTarget.Get())) button->_pressed = pressed && button->interactable;
+}
+
+} // namespace engine

@@ -1,0 +1,19 @@
+#pragma once
+// The little UTF-8 handling a text field needs: count code points, drop the last one,
+// and take typed text apart without ever splitting a character.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::utf8 {
+
+// Number of code points; a stray byte that starts no valid sequence counts as one.
+std::size_t Length(std::string_view text);
+// Removes the last code point (all of its bytes); false when the text was empty.
+bool PopBack(std::string& text);
+// The valid code points of `text`, each as its own byte string. Malformed bytes are left
+// out, so what comes back can be appended safely.
+std::vector<std::string_view> Split(std::string_view text);
+
+} // namespace engine::utf8
