@@ -1,5 +1,9 @@
 #include "engine/EngineComponents.h"
 
+#include "engine/animation/AnimationComponents.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/fx/FxComponents.h"
+#include "engine/nav/NavComponents.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UiComponents.h"
 
@@ -8,10 +12,22 @@ namespace engine {
 void RegisterEngineComponents(ComponentRegistry& registry) {
     RegisterRenderComponents(registry);
     RegisterUiComponents(registry);
+    RegisterAnimationComponents(registry);
+    RegisterFxComponents(registry);
+    RegisterAudioComponents(registry);
+    RegisterNavComponents(registry);
 }
 
-EngineSystems::EngineSystems(World& w) : world(w), ui(w) { world.AddSystem(&ui); }
+EngineSystems::EngineSystems(World& w) : world(w), ui(w) {
+    world.AddSystem(&ui);
+    world.AddSystem(&audio);
+    world.AddSystem(&nav);
+}
 
-EngineSystems::~EngineSystems() { world.RemoveSystem(&ui); }
+EngineSystems::~EngineSystems() {
+    world.RemoveSystem(&nav);
+    world.RemoveSystem(&audio);
+    world.RemoveSystem(&ui);
+}
 
 } // namespace engine

@@ -1,7 +1,9 @@
 #pragma once
 // Everything the engine offers to files and to the frame loop, in one place for the
 // application and the scenario tests.
+#include "engine/audio/AudioSystem.h"
 #include "engine/data/ComponentRegistry.h"
+#include "engine/nav/NavigationSystem.h"
 #include "engine/scene/World.h"
 #include "engine/ui/UiSystem.h"
 
@@ -20,6 +22,8 @@ public:
 
     World& world;
     UiSystem ui;
+    AudioSystem audio;
+    NavigationSystem nav;
 };
 
 } // namespace engine

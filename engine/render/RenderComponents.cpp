@@ -2,6 +2,7 @@
 
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/TextMesh.h"
 
 namespace engine {
 
@@ -31,6 +32,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Add<MeshRenderer>("MeshRenderer")
         .Field("material", &MeshRenderer::material)
         .Field("castShadows", &MeshRenderer::castShadows);
+    RegisterTextMesh(registry);
 }
 
 } // namespace engine

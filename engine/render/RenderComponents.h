@@ -12,7 +12,7 @@ struct FieldCodec<Material> {
     static Json Write(const Material& m, const FieldWriter& w);
 };
 
-// Registers MeshFilter and MeshRenderer.
+// Registers MeshFilter, MeshRenderer and TextMesh.
 void RegisterRenderComponents(ComponentRegistry& registry);
 
 } // namespace engine

@@ -1,0 +1,83 @@
+#pragma once
+// A particle effect: emits small particles from its object while playing and moves them
+// (age, position, velocity) so that drawing only has to read them. Nothing is simulated
+// while the effect is stopped and no particle is left, so idle effects cost nothing. The
+// simulation runs in LateUpdate, after the game has moved the emitter in its Updates.
+//
+// Particles live in world space: once emitted they no longer follow the emitter. They
+// leave it along its local +y inside a cone of `spreadAngle` degrees. The randomness comes
+// from the effect's own generator, so effects never draw from the game's random source
+// and a seeded race stays the same whether or not effects play.
+#include <vector>
+
+#include "engine/base/MathTypes.h"
+#include "engine/base/Random.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+struct Particle {
+    Vec3 position{0};
+    Vec3 velocity{0};
+    float age = 0;
+    float lifetime = 1;
+    float size = 0.1f;
+    Color color;
+};
+
+class ParticleEffect : public Component {
+public:
+    ParticleEffect();
+
+    // Starts playing whenever the object becomes active.
+    bool playOnAwake = true;
+    // Emits cycle after cycle until stopped; otherwise stops emitting after one cycle.
+    bool loop = true;
+    float duration = 1;      // seconds of one cycle
+    float emissionRate = 10; // particles per second
+    int burstCount = 0;      // particles emitted at once at the start of each cycle
+    float lifetime = 1;      // seconds
+    float startSpeed = 1;    // metres per second
+    float startSize = 0.1f;  // metres
+    Color startColor;
+    float gravity = 0;       // metres per second squared, downward
+    float spreadAngle = 25;  // degrees around the emitter's +y
+    float radius = 0;        // particles start anywhere within this distance of the emitter
+    int maxParticles = 100;  // live particles at most (clamped to kParticleLimit)
+
+    static constexpr int kParticleLimit = 2000;
+
+    // Starts a cycle; does nothing when already playing.
+    void Play();
+    // Stops emitting; particles in flight live out their lifetime unless `clear`.
+    void Stop(bool clear = false);
+    void Clear() { _particles.clear(); }
+    // From Play until Stop, or for an effect that does not loop until its cycle is over and
+    // its last particle gone.
+    bool IsPlaying() const { return _playing; }
+    // Playing or still showing particles.
+    bool IsAlive() const { return _playing || !_particles.empty(); }
+    // Seconds into the current cycle.
+    float Time() const { return _time; }
+    const std::vector<Particle>& Particles() const { return _particles; }
+
+    // One step of the simulation; the engine calls it from LateUpdate with the frame's
+    // game time. Tools may call it directly.
+    void Simulate(float deltaTime);
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void LateUpdate() override;
+
+private:
+    void Emit(int count);
+
+    std::vector<Particle> _particles;
+    Random _random;
+    float _time = 0;
+    float _pending = 0; // fraction of a particle owed by the emission rate
+    bool _playing = false;
+    bool _emitting = false;
+};
+
+} // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// Base of the collider components. A collider takes part in physics while it is enabled and
+// its object is active; it then belongs to the rigid body on its own object, or, failing
+// that, moves with the nearest ancestor's rigid body; with neither it is static (code may
+// still move it, and the physics follows). Sizes scale with the transform's lossy scale.
+//
+// A trigger does not push anything; it reports entry and exit (Component::OnTriggerEnter,
+// OnTriggerExit) to the components of both objects. Solid colliders report first contact
+// (OnCollisionEnter) when at least one side has a non-kinematic rigid body.
+//
+// Field changes (sizes, isTrigger, the object's layer) reach the simulation at the next
+// physics step; moving the object by code is seen at once, also by queries.
+#include "engine/base/MathTypes.h"
+#include "engine/physics/Bounds.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+class PhysicsWorld;
+class Rigidbody;
+namespace detail {
+struct ColliderEntry;
+}
+
+class Collider : public Component {
+public:
+    enum class Shape { Box, Sphere, Capsule, ConvexMesh };
+
+    bool isTrigger = false;
+    // Offset of the shape from the object's origin, in the object's local (scaled) frame.
+    Vec3 center{0.0f};
+
+    Shape ShapeType() const { return _shape; }
+    // The rigid body this collider moves with (own object first, then ancestors), or nullptr.
+    Rigidbody* attachedRigidbody() const;
+    // World-space box around the shape at the object's current pose.
+    Bounds bounds() const;
+    // True while the physics world knows this collider.
+    bool InSimulation() const { return _entry != nullptr; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    ~Collider() override;
+
+protected:
+    explicit Collider(Shape shape) : _shape(shape) {}
+
+private:
+    friend class PhysicsWorld;
+
+    const Shape _shape;
+    PhysicsWorld* _physics = nullptr;
+    detail::ColliderEntry* _entry = nullptr;
+};
+
+} // namespace engine

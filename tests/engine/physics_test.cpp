@@ -1,0 +1,514 @@
+// Physics: bodies under gravity and contacts, triggers and collisions with their callbacks,
+// changes made from inside callbacks, queries, layers, files and scene switches.
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "engine/base/AssetReader.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/scene/World.h"
+#include "support/TempDir.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr float kGravity = 9.81f;
+
+// Writes every physics callback into a shared list as "<label> <what> <other object>".
+struct Recorder : Component {
+    std::vector<std::string>* events = nullptr;
+    std::string label;
+    std::function<void(Collider&)> onEnter;
+    std::vector<Collision> collisions;
+
+    void OnTriggerEnter(Collider& other) override {
+        events->push_back(label + " enter " + other.gameObject().Name());
+        if (onEnter) onEnter(other);
+    }
+    void OnTriggerExit(Collider& other) override { events->push_back(label + " exit " + other.gameObject().Name()); }
+    void OnCollisionEnter(const Collision& c) override {
+        events->push_back(label + " hit " + c.gameObject().Name());
+        collisions.push_back(c);
+    }
+};
+
+struct PhysicsTest : ::testing::Test {
+    AssetReader assets{"/nonexistent"};
+    ComponentRegistry registry;
+    World world{assets, registry};
+    PhysicsWorld physics;
+    std::vector<std::string> events;
+
+    PhysicsTest() { world.AddSystem(&physics); }
+
+    void Run(float seconds) {
+        for (int i = 0, n = int(std::lround(seconds / kStep)); i < n; ++i) world.Step(kStep);
+    }
+    GameObject* Make(const std::string& name, const Vec3& position, int layer = 0) {
+        GameObject* o = world.CreateObject(name);
+        o->transform().SetPosition(position);
+        o->SetLayer(layer);
+        return o;
+    }
+    GameObject* Box(const std::string& name, const Vec3& position, const Vec3& size, int layer = 0, bool trigger = false) {
+        GameObject* o = Make(name, position, layer);
+        auto* box = o->AddComponent<BoxCollider>();
+        box->size = size;
+        box->isTrigger = trigger;
+        return o;
+    }
+    GameObject* Ball(const std::string& name, const Vec3& position, float radius, int layer = 0) {
+        GameObject* o = Make(name, position, layer);
+        o->AddComponent<SphereCollider>()->radius = radius;
+        return o;
+    }
+    Rigidbody* Body(GameObject* o, bool gravity = true) {
+        auto* rb = o->AddComponent<Rigidbody>();
+        rb->useGravity = gravity;
+        return rb;
+    }
+    Recorder* Record(GameObject* o, const std::string& label) {
+        auto* r = o->AddComponent<Recorder>();
+        r->events = &events;
+        r->label = label;
+        return r;
+    }
+    GameObject* Ground() { return Box("ground", Vec3(0, -0.5f, 0), Vec3(40, 1, 40)); }
+    static std::vector<std::string> Names(const std::vector<Collider*>& found) {
+        std::vector<std::string> out;
+        for (Collider* c : found) out.push_back(c->gameObject().Name());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+// --- Bodies, gravity, forces ---
+
+struct RestCase {
+    const char* name;
+    std::function<void(GameObject&)> shape;
+    float restHeight; // of the object's origin on ground whose top is y = 0
+};
+
+TEST_F(PhysicsTest, BodiesFallAndComeToRestOnAStaticBox) {
+    const RestCase cases[] = {
+        {"sphere", [](GameObject& o) { o.AddComponent<SphereCollider>()->radius = 0.5f; }, 0.5f},
+        {"box scaled by 2",
+         [](GameObject& o) {
+             o.transform().SetLocalScale(Vec3(2));
+             o.AddComponent<BoxCollider>();
+         },
+         1.0f},
+        {"upright capsule",
+         [](GameObject& o) {
+             o.AddComponent<CapsuleCollider>()->center = Vec3(0, 1, 0);
+         },
+         0.0f},
+        {"convex hull of a flattened box mesh",
+         [](GameObject& o) {
+             o.transform().SetLocalScale(Vec3(2, 0.5f, 2));
+             o.AddComponent<MeshFilter>()->SetPrimitiveName("box");
+             o.AddComponent<MeshCollider>();
+         },
+         0.25f},
+    };
+    Ground();
+    float x = -15;
+    std::vector<std::pair<const RestCase*, GameObject*>> objects;
+    for (const RestCase& c : cases) {
+        GameObject* o = Make(c.name, Vec3(x += 6, 3, 0));
+        c.shape(*o);
+        Body(o)->SetFreezeRotation(true);
+        objects.emplace_back(&c, o);
+    }
+    Run(0.3f);
+    for (auto& [c, o] : objects) EXPECT_LT(o->transform().Position().y, 2.8f) << c->name << " falls";
+    Run(2.7f);
+    for (auto& [c, o] : objects) {
+        EXPECT_NEAR(o->transform().Position().y, c->restHeight, 0.03f) << c->name;
+        EXPECT_LT(glm::length(o->GetComponent<Rigidbody>()->Velocity()), 0.05f) << c->name;
+    }
+}
+
+TEST_F(PhysicsTest, GravityCanBeSwitchedPerBodyAndChangedForTheWorld) {
+    GameObject* o = Ball("ball", Vec3(0, 10, 0), 0.5f);
+    Rigidbody* rb = Body(o, false);
+    GameObject* k = Ball("kinematic", Vec3(5, 10, 0), 0.5f);
+    Body(k)->isKinematic = true;
+    Run(1.0f);
+    EXPECT_FLOAT_EQ(o->transform().Position().y, 10.0f);
+    EXPECT_EQ(rb->Velocity(), Vec3(0));
+    EXPECT_FLOAT_EQ(k->transform().Position().y, 10.0f) << "kinematic bodies ignore gravity";
+
+    rb->useGravity = true;
+    Run(0.5f);
+    EXPECT_NEAR(rb->Velocity().y, -kGravity * 0.5f, 0.02f);
+
+    physics.SetGravity(Vec3(0, -2, 0));
+    const float before = rb->Velocity().y;
+    Run(0.5f);
+    EXPECT_NEAR(rb->Velocity().y - before, -1.0f, 0.01f);
+}
+
+struct ForceCase {
+    ForceMode mode;
+    Vec3 force;
+};
+
+TEST_F(PhysicsTest, AForceActsOverOneStepAndEachModeGivesItsVelocityChange) {
+    // Mass 2, one step of 1/60 s: every case below is a change of 0.1 m/s along x.
+    const ForceCase cases[] = {{ForceMode::Force, Vec3(12, 0, 0)},
+                               {ForceMode::Acceleration, Vec3(6, 0, 0)},
+                               {ForceMode::Impulse, Vec3(0.2f, 0, 0)},
+                               {ForceMode::VelocityChange, Vec3(0.1f, 0, 0)}};
+    for (const ForceCase& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        GameObject* o = Ball("ball", Vec3(0, 0, 0), 0.5f);
+        Rigidbody* rb = Body(o, false);
+        rb->mass = 2;
+        rb->AddForce(c.force * 0.5f, c.mode);
+        rb->AddForce(c.force * 0.5f, c.mode); // forces add up until the step
+        world.Step(2 * kStep);                // two steps in one frame: the force acts in the first only
+        EXPECT_NEAR(rb->Velocity().x, 0.1f, 1e-5f);
+        world.Step(kStep);
+        EXPECT_NEAR(rb->Velocity().x, 0.1f, 1e-5f);
+        world.Destroy(o);
+        world.Step(kStep);
+    }
+}
+
+TEST_F(PhysicsTest, FrozenRotationKeepsATiltedBoxTiltedWhenItLands) {
+    Ground();
+    for (bool freeze : {false, true}) {
+        SCOPED_TRACE(freeze);
+        GameObject* o = Box("box", Vec3(freeze ? 3 : -3, 2, 0), Vec3(1));
+        const Quat tilted = QuatFromEuler(Vec3(0, 0, 30));
+        o->transform().SetRotation(tilted);
+        Body(o)->SetFreezeRotation(freeze);
+        Run(2.0f);
+        const float turned = glm::degrees(glm::angle(glm::inverse(tilted) * o->transform().Rotation()));
+        if (freeze) EXPECT_NEAR(turned, 0.0f, 0.01f);
+        else EXPECT_GT(turned, 20.0f) << "the box tips onto a face";
+    }
+}
+
+TEST_F(PhysicsTest, MovingADynamicBodyByCodeTeleportsItAndContactsSettleItsHeight) {
+    Ground();
+    GameObject* racer = Make("racer", Vec3(0, 1, 0));
+    racer->AddComponent<CapsuleCollider>()->center = Vec3(0, 1, 0);
+    Rigidbody* rb = Body(racer);
+    rb->SetFreezeRotation(true);
+    Run(1.0f);
+    ASSERT_NEAR(racer->transform().Position().y, 0.0f, 0.03f);
+
+    rb->SetVelocity(Vec3(3, 2, 0));
+    racer->transform().SetPosition(Vec3(5, 3, 0));
+    world.Step(kStep);
+    EXPECT_FLOAT_EQ(racer->transform().Position().x, 5.0f) << "no sliding from the old velocity";
+    EXPECT_EQ(rb->Velocity().x, 0.0f);
+    EXPECT_NEAR(rb->Velocity().y, 2.0f - kGravity * kStep, 1e-4f) << "the vertical part is kept";
+    Run(2.0f);
+    EXPECT_NEAR(racer->transform().Position().y, 0.0f, 0.03f);
+    EXPECT_FLOAT_EQ(racer->transform().Position().x, 5.0f);
+
+    // Running as racers do: code moves it every frame, physics keeps it on the ground.
+    for (int i = 0; i < 60; ++i) {
+        racer->transform().Translate(Vec3(0.1f, 0, 0));
+        world.Step(kStep);
+        ASSERT_NEAR(racer->transform().Position().y, 0.0f, 0.03f) << "frame " << i;
+    }
+    EXPECT_NEAR(racer->transform().Position().x, 11.0f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, LayerMatrixDecidesWhichLayersCollide) {
+    Box("ground", Vec3(0, -0.5f, 0), Vec3(40, 1, 40), 12);
+    GameObject* ghost = Ball("ghost", Vec3(-2, 1, 0), 0.5f, 13);
+    GameObject* solid = Ball("solid", Vec3(2, 1, 0), 0.5f, 14);
+    Body(ghost);
+    Body(solid);
+    physics.SetLayerCollision(12, 13, false);
+    EXPECT_FALSE(physics.GetLayerCollision(13, 12));
+    Run(1.5f);
+    EXPECT_LT(ghost->transform().Position().y, -1.0f);
+    EXPECT_NEAR(solid->transform().Position().y, 0.5f, 0.03f);
+}
+
+// --- Triggers and collisions ---
+
+TEST_F(PhysicsTest, ABodyPassingATriggerEntersOnceAndExitsOnceOnBothObjects) {
+    GameObject* gate = Box("gate", Vec3(0, 0, 0), Vec3(1, 2, 1), 0, true);
+    Record(gate, "gate");
+    GameObject* runner = Ball("runner", Vec3(-3, 0, 0), 0.25f);
+    Rigidbody* rb = Body(runner, false);
+    rb->SetVelocity(Vec3(6, 0, 0));
+    float enteredAt = 0;
+    Record(runner, "runner")->onEnter = [&](Collider&) { enteredAt = runner->transform().Position().x; };
+    Record(runner, "runner2");
+    Record(runner, "off")->SetEnabled(false);
+    Run(1.5f);
+    EXPECT_EQ(events, (std::vector<std::string>{"gate enter runner", "runner enter gate", "runner2 enter gate",
+                                                "gate exit runner", "runner exit gate", "runner2 exit gate"}));
+    // The shapes touch from x = -0.75 on; one step of lag at most.
+    EXPECT_GT(enteredAt, -0.75f);
+    EXPECT_LT(enteredAt, -0.5f);
+}
+
+TEST_F(PhysicsTest, ACollisionWithASolidBallIsReportedOnceToBothSides) {
+    GameObject* ball = Ball("ball", Vec3(0, 0, 0), 0.5f);
+    ball->SetTag("PropBall");
+    Recorder* ballSide = Record(ball, "ball");
+    GameObject* faller = Ball("faller", Vec3(0, 3, 0), 0.5f);
+    Body(faller)->SetFreezeRotation(true);
+    Recorder* fallerSide = Record(faller, "faller");
+    Run(1.5f);
+    EXPECT_EQ(events, (std::vector<std::string>{"ball hit faller", "faller hit ball"})) << "no repeats while resting";
+
+    ASSERT_EQ(fallerSide->collisions.size(), 1u);
+    const Collision& hit = fallerSide->collisions[0];
+    EXPECT_TRUE(hit.gameObject().CompareTag("PropBall"));
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    EXPECT_LT(hit.relativeVelocity.y, -5.0f) << "falling about 2 m";
+    ASSERT_FALSE(hit.contacts.empty());
+    EXPECT_GT(hit.contacts[0].normal.y, 0.99f) << "from the ball toward the faller";
+    EXPECT_NEAR(hit.contacts[0].point.y, 0.5f, 0.1f);
+    EXPECT_EQ(hit.contacts[0].thisCollider, faller->GetComponent<Collider>());
+
+    ASSERT_EQ(ballSide->collisions.size(), 1u);
+    EXPECT_EQ(ballSide->collisions[0].rigidbody, faller->GetComponent<Rigidbody>());
+    EXPECT_LT(ballSide->collisions[0].contacts[0].normal.y, -0.99f);
+    EXPECT_GT(ballSide->collisions[0].relativeVelocity.y, 5.0f);
+}
+
+TEST_F(PhysicsTest, ACallbackMayDestroyTheTriggerAndAddABodyWithoutStaleCallbacks) {
+    GameObject* brick = Box("brick", Vec3(0, 0, 0), Vec3(1), 0, true);
+    brick->SetTag("Brick");
+    Record(brick, "brick");
+    int pickups = 0;
+    Handle<Rigidbody> loose;
+    // Two racers reach the brick in the same step; the first one takes it.
+    for (float side : {-1.0f, 1.0f}) {
+        GameObject* racer = Ball(side < 0 ? "left" : "right", Vec3(3 * side, 0, 0.3f * side), 0.25f);
+        Body(racer, false)->SetVelocity(Vec3(-6 * side, 0, 0));
+        Record(racer, racer->Name())->onEnter = [&](Collider& other) {
+            if (!other.gameObject().CompareTag("Brick")) return;
+            ++pickups;
+            world.Destroy(&other.gameObject());
+            GameObject* piece = Box("piece", Vec3(0, 5, 0), Vec3(0.5f));
+            Rigidbody* rb = Body(piece);
+            rb->AddForce(Vec3(0, 300, 0)); // 5 m/s up, over the next step
+            loose = rb;
+        };
+    }
+    while (pickups == 0 && world.Clock().time < 2.0) world.Step(kStep);
+    ASSERT_EQ(pickups, 1);
+    world.Step(kStep);
+    ASSERT_TRUE(loose);
+    EXPECT_NEAR(loose->Velocity().y, 5.0f - kGravity * kStep, 1e-3f);
+    Run(1.0f);
+    EXPECT_EQ(pickups, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"brick enter left", "left enter brick"}))
+        << "the destroyed brick reports no exit, and the second racer never sees it";
+}
+
+TEST_F(PhysicsTest, AColliderThatLeavesEndsItsPairsSilentlyAndComesBackAsANewEntry) {
+    GameObject* zone = Box("zone", Vec3(0, 0, 0), Vec3(2), 0, true);
+    Record(zone, "zone");
+    GameObject* racer = Ball("racer", Vec3(0, 0, 0), 0.25f);
+    Body(racer, false);
+    world.Step(kStep);
+    ASSERT_EQ(events, (std::vector<std::string>{"zone enter racer"}));
+
+    zone->GetComponent<BoxCollider>()->SetEnabled(false);
+    Run(0.1f);
+    zone->GetComponent<BoxCollider>()->SetEnabled(true);
+    Run(0.1f);
+    racer->SetActive(false);
+    Run(0.1f);
+    EXPECT_EQ(events, (std::vector<std::string>{"zone enter racer", "zone enter racer"}));
+    EXPECT_EQ(physics.BodyCount(), 0u);
+}
+
+TEST_F(PhysicsTest, AChildColliderMovesWithItsAncestorsBodyAndReportsToBoth) {
+    Ground();
+    GameObject* racer = Make("racer", Vec3(0, 0, 0));
+    racer->AddComponent<CapsuleCollider>()->center = Vec3(0, 1, 0);
+    Body(racer)->SetFreezeRotation(true);
+    Record(racer, "racer");
+    GameObject* sensor = world.CreateObject("sensor", &racer->transform());
+    sensor->transform().SetLocalPosition(Vec3(0, 1, 0));
+    auto* sensorShape = sensor->AddComponent<SphereCollider>();
+    sensorShape->isTrigger = true;
+    sensorShape->radius = 1.5f; // overlaps the racer's own capsule: that pair must not count
+    Record(sensor, "sensor");
+    GameObject* wall = Box("wall", Vec3(6, 1, 0), Vec3(1, 2, 4));
+    Record(wall, "wall");
+    Run(0.5f);
+    EXPECT_TRUE(events.empty()) << events.front();
+    EXPECT_EQ(sensorShape->attachedRigidbody(), racer->GetComponent<Rigidbody>());
+
+    for (int i = 0; i < 40; ++i) {
+        racer->transform().Translate(Vec3(0.1f, 0, 0));
+        world.Step(kStep);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"sensor enter wall", "racer enter wall", "wall enter sensor"}));
+}
+
+// --- Queries ---
+
+struct MaskCase {
+    const char* name;
+    std::uint32_t mask;
+    bool triggers;
+    std::vector<std::string> found;
+};
+
+TEST_F(PhysicsTest, OverlapCapsuleTakesItsLayerMaskSeesTriggersAndTestsExactShapes) {
+    constexpr int road = 8, brick = 9, shortcut = 10, other = 11;
+    Box("road", Vec3(0, -0.5f, 0), Vec3(4, 1, 4), road);
+    Box("brick", Vec3(0, 0, 0), Vec3(1, 0.2f, 1), brick, true);
+    GameObject* cut = Box("cut", Vec3(10, 0, 0), Vec3(1), shortcut);
+    // Its box overlaps the capsule's box; the shapes do not touch.
+    GameObject* near = Ball("near", Vec3(0.6f, 2.0f, 0.6f), 0.3f, other);
+    // The ground test of a racer: from 0.2 below its feet up to the top of its capsule.
+    const Vec3 p0(0, -0.2f + 0.4f, 0), p1(0, 1.5f, 0);
+    const std::uint32_t all = kAllLayers;
+    const MaskCase cases[] = {
+        {"road only", 1u << road, true, {"road"}},
+        {"laid bricks are triggers", 1u << brick, true, {"brick"}},
+        {"without triggers", 1u << brick, false, {}},
+        {"both", (1u << road) | (1u << brick), true, {"brick", "road"}},
+        {"all but the ground", all & ~(1u << road) & ~(1u << brick), true, {}},
+    };
+    // No step has run yet: queries work on what is there.
+    for (const MaskCase& c : cases)
+        EXPECT_EQ(Names(physics.OverlapCapsule(p0, p1, 0.4f, c.mask, c.triggers)), c.found) << c.name;
+
+    // Objects moved by code are seen at once.
+    cut->transform().SetPosition(Vec3(0.5f, 0, 0));
+    near->transform().SetPosition(Vec3(0.3f, 1.6f, 0.3f));
+    EXPECT_EQ(Names(physics.OverlapCapsule(p0, p1, 0.4f, (1u << shortcut) | (1u << other))),
+              (std::vector<std::string>{"cut", "near"}));
+
+    // Disabled and dying colliders are not found.
+    cut->GetComponent<BoxCollider>()->SetEnabled(false);
+    world.Destroy(near);
+    EXPECT_TRUE(physics.OverlapCapsule(p0, p1, 0.4f, (1u << shortcut) | (1u << other)).empty());
+    world.Step(kStep);
+    EXPECT_EQ(Names(physics.OverlapSphere(Vec3(0), 0.5f)), (std::vector<std::string>{"brick", "road"}));
+}
+
+TEST_F(PhysicsTest, RaycastFindsTheNearestColliderItMayHit) {
+    GameObject* ground = Box("ground", Vec3(0, -0.5f, 0), Vec3(10, 1, 10), 8);
+    Box("cloud", Vec3(0, 2, 0), Vec3(1), 9, true);
+    const Vec3 from(0, 5, 0), down(0, -2, 0); // the direction need not be unit length
+
+    auto hit = physics.Raycast(from, down);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->gameObject().Name(), "cloud");
+    EXPECT_NEAR(hit->distance, 2.5f, 1e-3f);
+    EXPECT_NEAR(hit->point.y, 2.5f, 1e-3f);
+    EXPECT_NEAR(hit->normal.y, 1.0f, 1e-4f);
+
+    hit = physics.Raycast(from, down, 100.0f, kAllLayers, false);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, ground->GetComponent<Collider>());
+    EXPECT_NEAR(hit->distance, 5.0f, 1e-3f);
+    EXPECT_FALSE(physics.Raycast(from, down, 4.0f, 1u << 8));
+    EXPECT_FALSE(physics.Raycast(from, Vec3(0, 1, 0)));
+}
+
+TEST_F(PhysicsTest, ABodyWithSeveralCollidersIsOneShapeWhoseCollidersQueriesTellApart) {
+    Ground();
+    GameObject* o = Make("pair", Vec3(0, 2, 0));
+    o->AddComponent<BoxCollider>();
+    auto* knob = o->AddComponent<SphereCollider>();
+    knob->center = Vec3(2, 0, 0);
+    knob->radius = 0.5f;
+    Body(o)->SetFreezeRotation(true);
+    Run(2.0f);
+    EXPECT_NEAR(o->transform().Position().y, 0.5f, 0.03f);
+    EXPECT_EQ(physics.ColliderCount(), 3u);
+    const auto found = physics.OverlapSphere(Vec3(2, 0.5f, 0), 0.1f);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], knob);
+    auto hit = physics.Raycast(Vec3(2, 5, 0), Vec3(0, -1, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, knob);
+}
+
+TEST_F(PhysicsTest, BoundsCoverTheScaledAndTurnedShape) {
+    GameObject* o = Make("o", Vec3(1, 2, 3));
+    o->transform().SetLocalScale(Vec3(2, 1, 1));
+    o->transform().SetEulerAngles(Vec3(0, 90, 0));
+    auto* box = o->AddComponent<BoxCollider>();
+    box->center = Vec3(1, 0, 0); // 2 along the object's x, which now points along -z
+    const Bounds b = box->bounds();
+    EXPECT_NEAR(b.center.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(b.extents.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(b.extents.z, 1.0f, 1e-5f);
+    auto* capsule = o->AddComponent<CapsuleCollider>();
+    capsule->direction = 0; // along x: 2 x 2 = 4 long
+    EXPECT_NEAR(capsule->bounds().extents.z, 2.0f, 1e-5f);
+    EXPECT_NEAR(capsule->bounds().extents.y, 0.5f, 1e-5f);
+}
+
+// --- Files and scenes ---
+
+TEST(PhysicsSceneTest, ComponentsLoadFromFilesAndASceneSwitchReplacesTheBodies) {
+    testsupport::TempDir dir;
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::filesystem::create_directories(dir.File("scenes"));
+        std::ofstream(dir.File("scenes/" + name + ".json")) << text;
+    };
+    write("a", R"({"objects": [
+        {"name": "pad", "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 1, 2]}]},
+        {"name": "crate", "position": [5, 0, 0], "components": [
+            {"type": "BoxCollider", "center": [0, 0.5, 0]},
+            {"type": "Rigidbody", "mass": 3, "useGravity": false, "freezeRotation": true}]}]})");
+    write("b", R"({"objects": [
+        {"name": "orb", "position": [0, 0, 5], "components": [{"type": "SphereCollider", "radius": 1}]},
+        {"name": "rod", "components": [{"type": "CapsuleCollider", "radius": 0.2, "height": 3, "direction": 2}]},
+        {"name": "hull", "components": [{"type": "MeshCollider", "points": [[0,0,0], [1,0,0], [0,1,0], [0,0,1]]}]}]})");
+    AssetReader assets(dir.Path());
+    ComponentRegistry registry;
+    RegisterRenderComponents(registry);
+    RegisterPhysicsComponents(registry);
+    World world(assets, registry);
+    PhysicsWorld physics;
+    world.AddSystem(&physics);
+
+    ASSERT_TRUE(world.LoadScene("a"));
+    auto* pad = world.ActiveScene().FindObject("pad")->GetComponent<BoxCollider>();
+    EXPECT_TRUE(pad->isTrigger);
+    EXPECT_EQ(pad->size, Vec3(2, 1, 2));
+    auto* crate = world.ActiveScene().FindObject("crate")->GetComponent<Rigidbody>();
+    EXPECT_EQ(crate->mass, 3.0f);
+    EXPECT_EQ(crate->constraints, RigidbodyConstraints::FreezeRotation);
+    world.Step(kStep);
+    EXPECT_EQ(physics.ColliderCount(), 2u);
+    EXPECT_EQ(physics.BodyCount(), 1u);
+    EXPECT_EQ(physics.OverlapSphere(Vec3(0.9f, 0, 0), 0.05f).size(), 1u);
+
+    ASSERT_TRUE(world.LoadScene("b"));
+    world.Step(kStep);
+    EXPECT_EQ(physics.BodyCount(), 0u);
+    EXPECT_TRUE(physics.OverlapSphere(Vec3(0.9f, 0, 0), 0.05f).empty());
+    EXPECT_EQ(physics.OverlapSphere(Vec3(0, 0, 5.9f), 0.05f).size(), 1u);
+    EXPECT_EQ(physics.OverlapSphere(Vec3(0, 0, -1.4f), 0.05f).size(), 1u) << "the rod lies along z";
+    EXPECT_EQ(physics.OverlapSphere(Vec3(0.2f, 0.2f, 0.2f), 0.05f).size(), 1u) << "inside the hull";
+    EXPECT_TRUE(physics.OverlapSphere(Vec3(0.6f, 0.6f, 0.6f), 0.05f).empty()) << "outside the hull, inside its box";
+}
+
+} // namespace
