@@ -62,6 +62,16 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
                 return std::nullopt;
             }
             o.assetsDir = *v;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--report") {
+            const std::string* v = value("a file");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--report needs a file";
+                return std::nullopt;
+            }
+            o.reportPath = *v;
         } else if (a == "--seed") {
             const std::string* v = value("a number");
             std::uint64_t s = 0;
@@ -94,5 +104,9 @@ std::string UsageText() {
            "  --assets DIR       read the game's assets from DIR (default: the assets folder of\n"
            "                     the installation)\n"
            "  --seed N           seed the random source, to replay a run exactly\n"
+           "  --autoplay         let the pilot play: it taps to start and steers the racer by\n"
+           "                     dragging, as a finger would; the run ends when the level's race\n"
+           "                     is decided (or after 600 s of game time)\n"
+           "  --report FILE      write a JSON summary of the run to FILE at exit\n"
            "  --help             show this text\n";
 }

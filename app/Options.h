@@ -13,6 +13,8 @@ struct AppOptions {
     std::string dataDir;               // empty: the default data folder
     std::string assetsDir;             // empty: found next to the binary
     std::optional<std::uint64_t> seed; // empty: drawn from the clock, and logged
+    bool autoplay = false;             // the pilot plays, through pointer input
+    std::string reportPath;            // empty: no report
 };
 
 // Parses argv[1..]; on a bad option returns nothing and sets `error`.

@@ -14,11 +14,16 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/base/Text.h"
+#include "engine/input/Input.h"
 #include "engine/EngineComponents.h"
 #include "engine/data/ComponentRegistry.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/scene/World.h"
 #include "game/GameComponents.h"
+#include "game/pilot/Autopilot.h"
+#include "game/pilot/RaceReport.h"
+
+#include <fstream>
 
 namespace {
 
@@ -26,6 +31,14 @@ volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
 
 constexpr float kFixedStep = 1.0f / 60.0f;
+// An autoplayed run that never decides its race still ends.
+constexpr double kAutoplayBoundSeconds = 600.0;
+
+bool WriteReport(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return bool(out);
+}
 
 // The assets folder beside the binary (an install) or one level up (the build folder).
 std::string DefaultAssetsDir() {
@@ -93,10 +106,31 @@ int main(int argc, char** argv) {
             exitCode = 1;
         } else {
             if (!options.headless) engine::Log::Info("No window in this build: running headless");
+            std::unique_ptr<Autopilot> pilot;
+            if (options.autoplay) pilot = std::make_unique<Autopilot>(seed);
+            RaceReport report;
+            const auto wallStart = std::chrono::steady_clock::now();
             while (!gStop) {
                 if (options.frames && world.Clock().frameCount >= *options.frames) break;
                 if (options.seconds && world.Clock().time >= *options.seconds) break;
+                if (pilot && !options.seconds && world.Clock().time >= kAutoplayBoundSeconds) {
+                    engine::Log::Warning("Autoplay: the race was not decided within the time bound");
+                    break;
+                }
+                engine::Input::BeginFrame();
+                if (pilot) pilot->Drive(world);
                 world.Step(kFixedStep);
+                report.Observe(world);
+                if (pilot && report.LevelDecided()) break;
+            }
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+            if (!options.reportPath.empty()) {
+                const std::string text =
+                    report.ToJson(seed, world.Clock().frameCount, world.Clock().time, wall).dump(2) + "\n";
+                if (!WriteReport(options.reportPath, text)) {
+                    engine::Log::Error("Cannot write the report to \"" + options.reportPath + "\"");
+                    exitCode = 1;
+                }
             }
         }
     }

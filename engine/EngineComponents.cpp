@@ -4,6 +4,7 @@
 #include "engine/audio/AudioComponents.h"
 #include "engine/fx/FxComponents.h"
 #include "engine/nav/NavComponents.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UiComponents.h"
 
@@ -16,16 +17,19 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     RegisterFxComponents(registry);
     RegisterAudioComponents(registry);
     RegisterNavComponents(registry);
+    RegisterPhysicsComponents(registry);
 }
 
 EngineSystems::EngineSystems(World& w) : world(w), ui(w) {
     world.AddSystem(&ui);
     world.AddSystem(&audio);
+    world.AddSystem(&physics);
     world.AddSystem(&nav);
 }
 
 EngineSystems::~EngineSystems() {
     world.RemoveSystem(&nav);
+    world.RemoveSystem(&physics);
     world.RemoveSystem(&audio);
     world.RemoveSystem(&ui);
 }

@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/data/ComponentRegistry.h"
 #include "engine/nav/NavigationSystem.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/World.h"
 #include "engine/ui/UiSystem.h"
 
@@ -24,6 +25,7 @@ public:
     UiSystem ui;
     AudioSystem audio;
     NavigationSystem nav;
+    PhysicsWorld physics;
 };
 
 } // namespace engine

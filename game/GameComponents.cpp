@@ -1,9 +1,30 @@
 #include "game/GameComponents.h"
 
+#include "engine/scene/Layers.h"
 #include "game/core/CoreComponents.h"
+#include "game/level/LevelComponents.h"
+#include "game/race/RaceComponents.h"
+#include "game/racers/RacerComponents.h"
+#include "game/screens/ScreenComponents.h"
 #include "game/screens/UIMgr.h"
+#include "game/services/AudioMgr.h"
+
+void DefineGameLayers() {
+    engine::Layers::Define(5, "UI");
+    engine::Layers::Define(8, "Role");
+    engine::Layers::Define(9, "Road");
+    engine::Layers::Define(10, "PaveBrick");
+    engine::Layers::Define(11, "ShortCut");
+    engine::Layers::Define(12, "Hell");
+}
 
 void RegisterGameComponents(engine::ComponentRegistry& registry) {
+    DefineGameLayers();
     RegisterCoreComponents(registry);
+    RegisterRaceComponents(registry);
+    RegisterRacerComponents(registry);
+    RegisterLevelComponents(registry);
+    RegisterScreenComponents(registry);
     registry.Add<UIMgr>("UIMgr");
+    registry.Add<AudioMgr>("AudioMgr");
 }

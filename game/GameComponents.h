@@ -1,5 +1,8 @@
 #pragma once
 #include "engine/data/ComponentRegistry.h"
 
+// Names the physics layers the game uses (racers, road, laid bricks, shortcuts, water, UI).
+void DefineGameLayers();
+
 // Registers every scene component of the game, subsystem by subsystem.
 void RegisterGameComponents(engine::ComponentRegistry& registry);

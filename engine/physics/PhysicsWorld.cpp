@@ -69,8 +69,11 @@ struct BodyEntry {
     Rigidbody* rb = nullptr; // null once the component left
     GameObject* object = nullptr;
     Transform* transform = nullptr;
-    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCompoundShape> compound; // only with several solid colliders
     std::unique_ptr<btRigidBody> body;
+    // From the object's frame to the body's: a lone collider's centre, so the body's shape
+    // can be the collider's own (no compound); identity otherwise.
+    btTransform offset = btTransform::getIdentity();
     BodyParams built;
     std::uint64_t version = 0;
     Vec3 velocityBefore{0.0f};
@@ -92,9 +95,6 @@ namespace {
 constexpr int kDynamic = 1; // part of a simulated body
 constexpr int kMobile = 2;  // moves with a body or is a kinematic body
 constexpr int kTrigger = 4;
-// btCollisionObject user index 3: what the user pointer is.
-constexpr int kOwnsCollider = 1;
-constexpr int kOwnsBody = 2;
 
 constexpr float kMinSize = 1e-4f;
 
@@ -212,10 +212,11 @@ struct PhysicsWorld::Impl : public btOverlapFilterCallback {
         return a->getUserIndex2() != b->getUserIndex2();
     }
 
+    // The collider behind a Bullet object (and, for a compound, the child's index).
     static ColliderEntry* Resolve(const btCollisionObject* object, int childIndex) {
-        if (object->getUserIndex3() == kOwnsCollider) return static_cast<ColliderEntry*>(object->getUserPointer());
         const btCollisionShape* shape = object->getCollisionShape();
-        if (!shape || shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return nullptr;
+        if (!shape) return nullptr;
+        if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return static_cast<ColliderEntry*>(shape->getUserPointer());
         const auto* compound = static_cast<const btCompoundShape*>(shape);
         const int n = compound->getNumChildShapes();
         if (childIndex < 0 || childIndex >= n) childIndex = n == 1 ? 0 : -1;
@@ -381,7 +382,6 @@ void PhysicsWorld::Impl::RebuildCollider(ColliderEntry& e) {
     own->setUserPointer(&e);
     own->setUserIndex((mover ? kMobile : 0) | (e.trigger ? kTrigger : 0));
     own->setUserIndex2(int(e.mover ? e.mover->SlotIndex() : e.object->SlotIndex()));
-    own->setUserIndex3(kOwnsCollider);
     world.addCollisionObject(own.get(), int(1u << e.layer), int(owner._layerMasks[e.layer]));
     // Still colliders sleep so the world skips them; followers stay awake to track their body.
     own->forceActivationState(mover ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
@@ -419,19 +419,30 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
         b.body.reset();
     }
     b.compound.reset();
-    auto compound = std::make_unique<btCompoundShape>(false);
+    std::vector<ColliderEntry*> solids;
     for (auto& e : colliders)
-        if (e->collider && e->body == &b && e->shape)
-            compound->addChildShape(Offset(e->key.center * e->scale), e->shape.get());
-    const bool empty = compound->getNumChildShapes() == 0;
-    btCollisionShape* shape = empty ? static_cast<btCollisionShape*>(&placeholder) : compound.get();
+        if (e->collider && e->body == &b && e->shape) solids.push_back(e.get());
+    // One collider is the body's shape itself: Bullet's compound drops a child's contacts
+    // whenever their exact boxes part, which makes resting bodies sag and re-touch.
+    std::unique_ptr<btCompoundShape> compound;
+    btCollisionShape* shape = &placeholder;
+    b.offset = btTransform::getIdentity();
+    if (solids.size() == 1) {
+        shape = solids[0]->shape.get();
+        b.offset = Offset(solids[0]->key.center * solids[0]->scale);
+    } else if (solids.size() > 1) {
+        compound = std::make_unique<btCompoundShape>(false, int(solids.size()));
+        for (ColliderEntry* e : solids) compound->addChildShape(Offset(e->key.center * e->scale), e->shape.get());
+        shape = compound.get();
+    }
+    const bool empty = solids.empty();
 
     const BodyParams p = ParamsOf(rb);
     const float mass = p.kinematic ? 0.0f : std::max(p.mass, kMinSize);
     btVector3 inertia(0, 0, 0);
     if (mass > 0) shape->calculateLocalInertia(mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-    info.m_startWorldTransform = PoseOf(*b.transform);
+    info.m_startWorldTransform = PoseOf(*b.transform) * b.offset;
     auto body = std::make_unique<btRigidBody>(info);
     if (p.kinematic)
         body->setCollisionFlags((body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
@@ -440,7 +451,6 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
     body->setUserPointer(&b);
     body->setUserIndex(p.kinematic ? kMobile : kDynamic);
     body->setUserIndex2(int(b.object->SlotIndex()));
-    body->setUserIndex3(kOwnsBody);
     const int layer = b.object->Layer();
     world.addRigidBody(body.get(), empty ? 0 : int(1u << layer), empty ? 0 : int(owner._layerMasks[layer]));
     if (p.kinematic) body->forceActivationState(DISABLE_DEACTIVATION);
@@ -500,7 +510,7 @@ void PhysicsWorld::Impl::MoveOwn(ColliderEntry& e) {
 
 void PhysicsWorld::Impl::Teleport(BodyEntry& b) {
     btRigidBody& body = *b.body;
-    const btTransform pose = PoseOf(*b.transform);
+    const btTransform pose = PoseOf(*b.transform) * b.offset;
     body.setWorldTransform(pose);
     if (!b.built.kinematic) {
         // Keep falling or rising; drop what would carry the body sideways from where code put it.
@@ -584,7 +594,7 @@ void PhysicsWorld::Impl::WriteBack() {
         BodyEntry& b = *ptr;
         if (!b.rb || !b.body || b.built.kinematic) continue;
         if (!b.wasActive && !b.body->isActive()) continue;
-        const btTransform& t = b.body->getWorldTransform();
+        const btTransform t = b.body->getWorldTransform() * b.offset.inverse();
         b.transform->SetPositionAndRotation(ToVec(t.getOrigin()), ToQuat(t.getRotation()));
         b.version = b.transform->Version();
     }

@@ -222,14 +222,29 @@ TEST_F(PhysicsTest, MovingADynamicBodyByCodeTeleportsItAndContactsSettleItsHeigh
     Run(2.0f);
     EXPECT_NEAR(racer->transform().Position().y, 0.0f, 0.03f);
     EXPECT_FLOAT_EQ(racer->transform().Position().x, 5.0f);
+}
 
-    // Running as racers do: code moves it every frame, physics keeps it on the ground.
-    for (int i = 0; i < 60; ++i) {
-        racer->transform().Translate(Vec3(0.1f, 0, 0));
+TEST_F(PhysicsTest, ARacerRunningOverLaidBricksStaysOnThemAndTouchesEachOnce) {
+    // A bridge of bricks laid every 0.5 m, each turned its own way, tops at y = 0.
+    for (int i = 0; i < 30; ++i) {
+        GameObject* brick = Box("brick" + std::to_string(i), Vec3(i * 0.5f, -0.05f, 0), Vec3(0.6f, 0.1f, 0.6f));
+        brick->transform().SetEulerAngles(Vec3(0, i * 7.0f, 0));
+    }
+    GameObject* racer = Make("racer", Vec3(0, 0, 0));
+    racer->AddComponent<CapsuleCollider>()->center = Vec3(0, 1, 0);
+    Body(racer)->SetFreezeRotation(true);
+    Record(racer, "racer");
+    // Code moves it every frame, as racers run; gravity and the bricks keep its height.
+    for (int i = 0; i < 90; ++i) {
+        racer->transform().Translate(Vec3(0.15f, 0, 0));
         world.Step(kStep);
         ASSERT_NEAR(racer->transform().Position().y, 0.0f, 0.03f) << "frame " << i;
     }
-    EXPECT_NEAR(racer->transform().Position().x, 11.0f, 1e-3f);
+    EXPECT_NEAR(racer->transform().Position().x, 13.5f, 1e-3f);
+    std::vector<std::string> sorted = events;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a brick touched twice";
+    EXPECT_GE(events.size(), 27u);
 }
 
 TEST_F(PhysicsTest, LayerMatrixDecidesWhichLayersCollide) {
@@ -350,15 +365,17 @@ TEST_F(PhysicsTest, AChildColliderMovesWithItsAncestorsBodyAndReportsToBoth) {
     sensor->transform().SetLocalPosition(Vec3(0, 1, 0));
     auto* sensorShape = sensor->AddComponent<SphereCollider>();
     sensorShape->isTrigger = true;
-    sensorShape->radius = 1.5f; // overlaps the racer's own capsule: that pair must not count
+    sensorShape->radius = 0.9f; // overlaps the racer's own capsule (that pair must not count), not the ground
     Record(sensor, "sensor");
     GameObject* wall = Box("wall", Vec3(6, 1, 0), Vec3(1, 2, 4));
     Record(wall, "wall");
     Run(0.5f);
-    EXPECT_TRUE(events.empty()) << events.front();
+    EXPECT_EQ(events, (std::vector<std::string>{"racer hit ground"})) << "and nothing between racer and sensor";
     EXPECT_EQ(sensorShape->attachedRigidbody(), racer->GetComponent<Rigidbody>());
+    events.clear();
 
-    for (int i = 0; i < 40; ++i) {
+    // To x = 4.8: the sensor reaches into the wall (x >= 5.5), the capsule does not.
+    for (int i = 0; i < 48; ++i) {
         racer->transform().Translate(Vec3(0.1f, 0, 0));
         world.Step(kStep);
     }
@@ -375,12 +392,14 @@ struct MaskCase {
 };
 
 TEST_F(PhysicsTest, OverlapCapsuleTakesItsLayerMaskSeesTriggersAndTestsExactShapes) {
-    constexpr int road = 8, brick = 9, shortcut = 10, other = 11;
+    constexpr int road = 8, brick = 9, shortcut = 10, other = 11, grazing = 12;
     Box("road", Vec3(0, -0.5f, 0), Vec3(4, 1, 4), road);
     Box("brick", Vec3(0, 0, 0), Vec3(1, 0.2f, 1), brick, true);
     GameObject* cut = Box("cut", Vec3(10, 0, 0), Vec3(1), shortcut);
     // Its box overlaps the capsule's box; the shapes do not touch.
     GameObject* near = Ball("near", Vec3(0.6f, 2.0f, 0.6f), 0.3f, other);
+    // 1 cm beside the capsule: close enough for Bullet to report, not an overlap.
+    Box("graze", Vec3(0.91f, 0.5f, 0), Vec3(1), grazing);
     // The ground test of a racer: from 0.2 below its feet up to the top of its capsule.
     const Vec3 p0(0, -0.2f + 0.4f, 0), p1(0, 1.5f, 0);
     const std::uint32_t all = kAllLayers;
@@ -390,6 +409,7 @@ TEST_F(PhysicsTest, OverlapCapsuleTakesItsLayerMaskSeesTriggersAndTestsExactShap
         {"without triggers", 1u << brick, false, {}},
         {"both", (1u << road) | (1u << brick), true, {"brick", "road"}},
         {"all but the ground", all & ~(1u << road) & ~(1u << brick), true, {}},
+        {"near misses are not overlaps", (1u << other) | (1u << grazing), true, {}},
     };
     // No step has run yet: queries work on what is there.
     for (const MaskCase& c : cases)
@@ -406,7 +426,7 @@ TEST_F(PhysicsTest, OverlapCapsuleTakesItsLayerMaskSeesTriggersAndTestsExactShap
     world.Destroy(near);
     EXPECT_TRUE(physics.OverlapCapsule(p0, p1, 0.4f, (1u << shortcut) | (1u << other)).empty());
     world.Step(kStep);
-    EXPECT_EQ(Names(physics.OverlapSphere(Vec3(0), 0.5f)), (std::vector<std::string>{"brick", "road"}));
+    EXPECT_EQ(Names(physics.OverlapSphere(Vec3(0), 0.3f)), (std::vector<std::string>{"brick", "road"}));
 }
 
 TEST_F(PhysicsTest, RaycastFindsTheNearestColliderItMayHit) {
@@ -499,12 +519,12 @@ TEST(PhysicsSceneTest, ComponentsLoadFromFilesAndASceneSwitchReplacesTheBodies) 
     world.Step(kStep);
     EXPECT_EQ(physics.ColliderCount(), 2u);
     EXPECT_EQ(physics.BodyCount(), 1u);
-    EXPECT_EQ(physics.OverlapSphere(Vec3(0.9f, 0, 0), 0.05f).size(), 1u);
+    EXPECT_EQ(physics.OverlapSphere(Vec3(-0.9f, 0, -0.9f), 0.05f).size(), 1u);
 
     ASSERT_TRUE(world.LoadScene("b"));
     world.Step(kStep);
     EXPECT_EQ(physics.BodyCount(), 0u);
-    EXPECT_TRUE(physics.OverlapSphere(Vec3(0.9f, 0, 0), 0.05f).empty());
+    EXPECT_TRUE(physics.OverlapSphere(Vec3(-0.9f, 0, -0.9f), 0.05f).empty());
     EXPECT_EQ(physics.OverlapSphere(Vec3(0, 0, 5.9f), 0.05f).size(), 1u);
     EXPECT_EQ(physics.OverlapSphere(Vec3(0, 0, -1.4f), 0.05f).size(), 1u) << "the rod lies along z";
     EXPECT_EQ(physics.OverlapSphere(Vec3(0.2f, 0.2f, 0.2f), 0.05f).size(), 1u) << "inside the hull";

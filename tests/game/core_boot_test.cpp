@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "engine/EngineComponents.h"
 #include "engine/analytics/EventLog.h"
 #include "engine/base/AssetReader.h"
 #include "engine/base/DataFolder.h"
@@ -29,6 +30,7 @@ struct BootTest : ::testing::Test {
     std::string savedRoot = engine::AssetReader::Shared().Root();
 
     BootTest() {
+        engine::RegisterEngineComponents(registry);
         RegisterGameComponents(registry);
         engine::PrefsStore::Shared().Open(data.Path());
         engine::SetCurrentDataFolder(data.Path());
@@ -46,6 +48,7 @@ struct BootTest : ::testing::Test {
     // Opens the boot scene and runs frames until the level has been switched to.
     std::string Boot() {
         engine::World world(engine::AssetReader::Shared(), registry);
+        engine::EngineSystems systems(world);
         EXPECT_TRUE(world.LoadScene("boot"));
         for (int i = 0; i < 3; ++i) world.Step(1 / 60.0f);
         return world.ActiveScene().Name();
@@ -79,7 +82,8 @@ TEST_F(BootTest, ALevelWithoutASceneFallsBackToSceneOneAndKeepsTheStore) {
 
 TEST_F(BootTest, AMissingNameTableStillLoadsTheLevel) {
     testsupport::TempDir assets;
-    std::filesystem::copy(RepoAssets() + "/scenes", assets.File("scenes"), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(RepoAssets(), assets.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(assets.File("StaticData"));
     engine::AssetReader::Shared().SetRoot(assets.Path());
     StaticDataHelper::ResetPath();
     testsupport::LogCapture log;

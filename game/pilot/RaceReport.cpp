@@ -1,0 +1,103 @@
+#include "game/pilot/RaceReport.h"
+
+#include "engine/scene/World.h"
+#include "game/core/GameSaveData.h"
+#include "game/race/GameMgr.h"
+#include "game/racers/Player.h"
+#include "game/racers/Robot.h"
+#include "game/screens/UIMgr.h"
+
+namespace {
+
+const char* StateName(RoleState s) {
+    switch (s) {
+    case RoleState::WAIT: return "WAIT";
+    case RoleState::PLAY: return "PLAY";
+    case RoleState::WAIT_REVIVE: return "WAIT_REVIVE";
+    case RoleState::DIE: return "DIE";
+    case RoleState::END: return "END";
+    case RoleState::END_SPRINT: return "END_SPRINT";
+    }
+    return "?";
+}
+
+} // namespace
+
+void RaceReport::Observe(engine::World& world) {
+    GameMgr* mgr = GameMgr::Instance.Get();
+    if (!mgr) return;
+    const double now = world.Clock().time;
+    if (mgr != _controller) {
+        _controller = mgr;
+        Level level;
+        // A finish raises the stored level at once; the level played is the one read now.
+        level.levelId = GameSaveData::PlayerSaver::GetLevelId();
+        level.scene = world.ActiveScene().Name();
+        level.coinsBefore = level.coinsAfter = GameSaveData::PlayerSaver::GetCoin();
+        level.startTime = now;
+        _levels.push_back(std::move(level));
+    }
+    Level& level = _levels.back();
+    level.gameSeconds = now - level.startTime;
+    level.coinsAfter = GameSaveData::PlayerSaver::GetCoin();
+    UIMgr* ui = UIMgr::Instance.Get();
+    const bool resultsOpen = ui && ui->HasUI("BalanceUI");
+    level.result = !resultsOpen ? "unfinished" : (mgr->isWin ? "win" : "lose");
+
+    level.racers.clear();
+    bool robotsDone = !mgr->robots.empty();
+    for (const auto& handle : mgr->roleRanks) {
+        const Role* role = handle.Get();
+        if (!role) continue;
+        Racer r;
+        r.name = role->roleName;
+        r.isPlayer = mgr->IsPlayer(role);
+        r.rank = role->rank;
+        r.roleState = StateName(role->roleState);
+        r.score = role->score;
+        r.bricksLaid = role->raceStats.bricksLaid;
+        r.died = role->raceStats.fellInWater;
+        r.finishSeconds = role->raceStats.finishSeconds;
+        if (!r.isPlayer && role->roleState != RoleState::END && role->roleState != RoleState::DIE) robotsDone = false;
+        level.racers.push_back(std::move(r));
+    }
+    level.robotsDone = robotsDone && int(mgr->robots.size()) == mgr->GetRoleNum() - 1;
+}
+
+bool RaceReport::LevelDecided() const {
+    return !_levels.empty() && _levels.back().result != "unfinished" && _levels.back().robotsDone;
+}
+
+nlohmann::ordered_json RaceReport::ToJson(std::uint64_t seed, long long frames, double gameSeconds,
+                                          double wallSeconds) const {
+    nlohmann::ordered_json out;
+    out["seed"] = seed;
+    out["frames"] = frames;
+    out["gameSeconds"] = gameSeconds;
+    out["wallSeconds"] = wallSeconds;
+    out["levels"] = nlohmann::ordered_json::array();
+    for (const Level& level : _levels) {
+        nlohmann::ordered_json l;
+        l["levelId"] = level.levelId;
+        l["scene"] = level.scene;
+        l["result"] = level.result;
+        l["coinsBefore"] = level.coinsBefore;
+        l["coinsAfter"] = level.coinsAfter;
+        l["gameSeconds"] = level.gameSeconds;
+        l["racers"] = nlohmann::ordered_json::array();
+        for (const Racer& r : level.racers) {
+            nlohmann::ordered_json j;
+            j["name"] = r.name;
+            j["isPlayer"] = r.isPlayer;
+            j["rank"] = r.rank;
+            j["roleState"] = r.roleState;
+            j["score"] = r.score;
+            j["bricksLaid"] = r.bricksLaid;
+            j["died"] = r.died;
+            j["finishSeconds"] = r.finishSeconds < 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.finishSeconds);
+            l["racers"].push_back(std::move(j));
+        }
+        out["levels"].push_back(std::move(l));
+    }
+    return out;
+}

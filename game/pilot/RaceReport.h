@@ -1,0 +1,52 @@
+#pragma once
+// Watches a run frame by frame and sums it up as JSON: one entry per level played, with the
+// player's result, the coins before and after, and every racer's final state.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+class World;
+}
+
+class RaceReport {
+public:
+    // Call after every frame: notices a new level and records the racers as they are now.
+    void Observe(engine::World& world);
+    // The current level's race is decided (the results screen is open) and every robot has
+    // finished or is out of the race.
+    bool LevelDecided() const;
+    bool HasLevel() const { return !_levels.empty(); }
+    // Levels seen so far.
+    std::size_t LevelCount() const { return _levels.size(); }
+
+    nlohmann::ordered_json ToJson(std::uint64_t seed, long long frames, double gameSeconds, double wallSeconds) const;
+
+private:
+    struct Racer {
+        std::string name;
+        bool isPlayer = false;
+        int rank = -1;
+        std::string roleState;
+        int score = 0;
+        int bricksLaid = 0;
+        bool died = false;
+        double finishSeconds = -1;
+    };
+    struct Level {
+        int levelId = 0;
+        std::string scene;
+        std::string result = "unfinished";
+        int coinsBefore = 0;
+        int coinsAfter = 0;
+        double startTime = 0;
+        double gameSeconds = 0;
+        bool robotsDone = false;
+        std::vector<Racer> racers;
+    };
+
+    std::vector<Level> _levels;
+    const void* _controller = nullptr;
+};

@@ -1,0 +1,113 @@
+#pragma once
+// What every racer does on its own while a race is played: senses the ground, carries a
+// brick stack, paves off the road, jumps when out of bricks, runs the prop timers, reacts to
+// what it runs into, and hands over to the finish within one unit of the end point.
+#include <string>
+#include <vector>
+
+#include "engine/base/MathTypes.h"
+#include "engine/render/Material.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Handle.h"
+#include "game/racers/RoleTypes.h"
+
+namespace engine {
+class Canvas;
+class Text;
+class NavAgent;
+class ParticleEffect;
+class CapsuleCollider;
+class Collider;
+class Rigidbody;
+struct Collision;
+} // namespace engine
+
+class Character;
+class PortalDoor;
+
+class Role : public engine::Component {
+public:
+    bool isOnRoad = false;
+    bool isOnPaveBrick = false;
+    engine::Handle<engine::Canvas> nameCanvas;
+    engine::Handle<engine::Text> nameTxt;
+    engine::Handle<engine::NavAgent> navMeshAgent;
+    engine::Handle<engine::ParticleEffect> particleFlame;
+    engine::Handle<engine::GameObject> cloud;
+    engine::Handle<engine::ParticleEffect> particleAddBrick;
+    float jumpForce = 0;
+    std::vector<engine::Material> blockMats;
+    int brickIndex = 0;
+    std::string roleName;
+    bool isPropAccel = false;
+    float accelTime = 0;
+    float accelTotalTime = 0;
+    float accelFactor = 0;
+    bool isPropNoBrick = false;
+    float noBrickTime = 0;
+    float noBrickTotalTime = 0;
+    bool isPropAddBrick = false;
+    float addBrickTime = 0;
+    float addBrickTotalTime = 0;
+    RoleState roleState = RoleState::WAIT;
+    PlayState playState = PlayState::RUN;
+    float disEnd = 0;
+    int score = 0;
+    int rank = -1;
+    bool isAlive = false;
+    engine::Handle<Character> character;
+
+    // What the race report tells about this racer.
+    struct RaceStats {
+        int bricksLaid = 0;
+        bool fellInWater = false;
+        double finishSeconds = -1; // race time at the finish; -1 while not finished
+    };
+    RaceStats raceStats;
+
+    void AddBrick();
+    bool IsOnGround(const engine::Vec3& p, float raidus, GroundType groundType,
+                    std::vector<engine::GameObject*>* onObjects = nullptr);
+    void SetSpeed(float speed);
+    std::vector<engine::Handle<engine::GameObject>>& GetBricks() { return _bricks; }
+    void UseProp(int propId, float duration, float param = 0);
+    void RunToEndStand();
+    void GamePlayerEnd();
+    void ShowSkin(int skin);
+
+    // Engine hooks.
+    void OnTriggerEnter(engine::Collider& other) override;
+    void OnCollisionEnter(const engine::Collision& collision) override;
+
+protected:
+    // First-frame set-up and per-frame update shared by the player and the robots; each
+    // calls these from its own.
+    virtual void RoleStart();
+    void RoleUpdate();
+    void HandleTriggerEnter(engine::Collider& other);
+    virtual void OnTransmit(PortalDoor& portalDoor) = 0;
+    virtual void OnDie() = 0;
+    engine::Vec3 GetLastRoadPosition() const { return _lastRoadPosition; }
+    bool IsThePlayer() const;
+    engine::Rigidbody* Body() const;
+
+    engine::Vec3 _lastRoadPosition{0.0f};
+
+private:
+    void TriggerHurt();
+    void PaveStep(bool onPaved);
+    void LayTopBrick();
+    void ArriveAtStand(engine::Handle<engine::GameObject> stand);
+    void PlaceInBasket(engine::GameObject& brick, int index);
+
+    bool _forbidBack = false;
+    float _forbidBackTimeCount = 0;
+    bool _forbidHurt = false;
+    float _forbidHurtTimeCount = 0;
+    std::vector<engine::Handle<engine::GameObject>> _bricks;
+    float _lastBrickPaveTime = 999999;
+    engine::Handle<engine::CapsuleCollider> _capsuleCollider;
+    float _capsuleRadius = 0;
+    float _overLapCapsuleOffset = 0;
+};

@@ -1,0 +1,427 @@
+// The race HUD, the start tap, the revive countdown and the results screen's finishing list,
+// on the game's own screen templates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/EngineComponents.h"
+#include "engine/base/Random.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/prefs/PrefsStore.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/core/GameSaveData.h"
+#include "game/race/GameMgr.h"
+#include "game/race/LevelStart.h"
+#include "game/racers/Player.h"
+#include "game/racers/Robot.h"
+#include "game/screens/BalanceUI.h"
+#include "game/screens/GameUI.h"
+#include "game/screens/RankView.h"
+#include "game/screens/ReviveUI.h"
+#include "game/screens/ScreenComponents.h"
+#include "game/screens/StartUI.h"
+#include "game/screens/UIMgr.h"
+#include "support/TempDir.h"
+
+using GameSaveData::PlayerSaver;
+
+namespace {
+
+// A level with a screen stack and a race controller, but no racing: the controller and the
+// racers sit under inactive objects, so only the screens run their hooks and the test sets
+// every racer's state by hand.
+struct ScreenFixture : ::testing::Test {
+    testsupport::TempDir data;
+    engine::AssetReader reader{PAVERUN_SOURCE_ASSETS};
+    engine::ComponentRegistry registry;
+    std::unique_ptr<engine::World> world;
+    std::unique_ptr<engine::EngineSystems> systems;
+    UIMgr* stack = nullptr;
+    GameMgr* mgr = nullptr;
+    LevelStart* grid = nullptr;
+    engine::GameObject* racers = nullptr;
+    Player* player = nullptr;
+    std::vector<Robot*> robots;
+
+    ScreenFixture() {
+        engine::PrefsStore::Shared().Open(data.Path());
+        PlayerSaver::SetLevelId(25); // a start grid of up to 16 racers, so the grid decides
+        GameSaveData::SettingSaver::SetAudioOpen(false);
+        engine::Input::Reset();
+        engine::RegisterEngineComponents(registry);
+        RegisterScreenComponents(registry);
+        world = std::make_unique<engine::World>(reader, registry);
+        systems = std::make_unique<engine::EngineSystems>(*world);
+        engine::GameObject* canvas = world->CreateObject("Canvas");
+        canvas->AddComponent<engine::Canvas>();
+        canvas->AddComponent<engine::RectTransform>();
+        stack = world->CreateObject("UI")->AddComponent<UIMgr>();
+
+        engine::GameObject* level = world->CreateObject("Level");
+        level->SetActive(false);
+        mgr = level->AddComponent<GameMgr>();
+        GameMgr::Instance = mgr;
+        grid = level->AddComponent<LevelStart>();
+        mgr->levelStart = grid;
+        racers = world->CreateObject("Racers", &level->transform());
+    }
+    ~ScreenFixture() override {
+        engine::Input::Reset();
+        systems.reset();
+        world.reset();
+        engine::PrefsStore::Shared().Close();
+    }
+
+    template <class T>
+    T* Racer(const std::string& name, int rank, float disEnd) {
+        T* r = world->CreateObject(name, &racers->transform())->AddComponent<T>();
+        r->roleName = name;
+        r->rank = rank;
+        r->disEnd = disEnd;
+        r->isAlive = true;
+        mgr->roleRanks.emplace_back(r);
+        grid->standTrans.emplace_back(world->CreateObject("Slot", &racers->transform()));
+        return r;
+    }
+    Player* AddPlayer(int rank = -1, float disEnd = 0) {
+        player = Racer<Player>("Me", rank, disEnd);
+        mgr->player = player;
+        return player;
+    }
+    Robot* AddRobot(const std::string& name, int rank = -1, float disEnd = 0) {
+        Robot* r = Racer<Robot>(name, rank, disEnd);
+        mgr->robots.emplace_back(r);
+        robots.push_back(r);
+        return r;
+    }
+
+    template <class T>
+    T* Push(const std::string& name) {
+        engine::GameObject* screen = stack->Push(name);
+        return screen ? screen->GetComponent<T>() : nullptr;
+    }
+    void Step(float dt = 1.0f / 60.0f) { world->Step(dt); }
+    void Finger(engine::Vec2 pixel, bool down) {
+        engine::Input::BeginFrame();
+        engine::Input::SetPointer(pixel, down);
+        Step();
+    }
+    // Taps a widget as a finger would, through the UI's hit test.
+    void TapOn(const std::string& path) {
+        engine::GameObject* widget = world->ActiveScene().FindObject(path);
+        ASSERT_NE(widget, nullptr) << path;
+        auto at = systems->ui.ScreenPointOf(*widget->GetComponent<engine::RectTransform>());
+        ASSERT_TRUE(at.has_value()) << path << " is not on screen";
+        Finger(*at, true);
+        Finger(*at, false);
+    }
+};
+
+// --- Race HUD ---
+
+struct HudTest : ScreenFixture {
+    GameUI* hud = nullptr;
+
+    void OpenHud() {
+        hud = Push<GameUI>("GameUI");
+        ASSERT_NE(hud, nullptr);
+        Step(); // first frame: the ranking panel hides
+    }
+    void EnterPlay() {
+        mgr->gameState = GameState::Play;
+        hud->ShowGameRank();
+        Step();
+    }
+    std::vector<std::string> Order() const {
+        std::vector<std::string> names;
+        for (const auto& r : mgr->roleRanks) names.push_back(r->roleName);
+        return names;
+    }
+    static std::string TextOf(const engine::Handle<engine::Text>& t) { return t->text; }
+    static bool Shown(const engine::Handle<engine::Image>& i) { return i->gameObject().ActiveSelf(); }
+};
+
+TEST_F(HudTest, RankingWaitsForPlayThenPutsFinishersFirst) {
+    AddRobot("FarRunner", -1, 80);
+    AddRobot("Second", 2, 500);
+    AddPlayer(-1, 3);
+    AddRobot("Winner", 1, 900);
+    AddRobot("NearRunner", -1, 10);
+    OpenHud();
+    EXPECT_FALSE(hud->rankNode->ActiveSelf()) << "hidden on the HUD's first frame";
+    mgr->gameState = GameState::Play;
+    Step();
+    EXPECT_EQ(Order()[0], "FarRunner") << "no sorting while the panel is hidden";
+
+    hud->ShowGameRank();
+    Step();
+    EXPECT_EQ(Order(), (std::vector<std::string>{"Winner", "Second", "Me", "NearRunner", "FarRunner"}))
+        << "finished racers by place, whatever their distance, then the running ones by distance";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(TextOf(hud->rankNames[i]), Order()[i]) << i;
+    EXPECT_EQ(TextOf(hud->rankNames[3]), "Me");
+    for (const auto& coin : hud->rankCoins) EXPECT_EQ(coin->text, "");
+    EXPECT_EQ(TextOf(hud->myRankTxt), "#3");
+}
+
+TEST_F(HudTest, PlayerRowMarksItsPlace) {
+    AddPlayer();
+    for (int i = 1; i <= 4; ++i) AddRobot("R" + std::to_string(i), -1, 10.0f * float(i));
+    OpenHud();
+    EnterPlay();
+    struct Case {
+        float playerDis;
+        const char* text;
+        int mineRow; // ranking row with the player's background, -1 for none
+    };
+    for (const Case& c : {Case{5, "#1", 0}, Case{15, "#2", 1}, Case{45, "5", -1}, Case{25, "#3", 2}}) {
+        player->disEnd = c.playerDis;
+        Step();
+        EXPECT_EQ(TextOf(hud->myRankTxt), c.text) << c.playerDis;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Shown(hud->myRankBgs[i]), i == c.mineRow) << c.playerDis << " row " << i;
+            EXPECT_NE(Shown(hud->otherRankBgs[i]), i == c.mineRow) << c.playerDis << " row " << i;
+        }
+    }
+}
+
+TEST_F(HudTest, AShortFieldHidesTheRowsNobodyFills) {
+    AddPlayer(-1, 20);
+    AddRobot("Only", -1, 10);
+    OpenHud();
+    EnterPlay();
+    EXPECT_EQ(TextOf(hud->rankNames[0]), "Only");
+    EXPECT_EQ(TextOf(hud->rankNames[1]), "Me");
+    EXPECT_TRUE(Shown(hud->myRankBgs[1]));
+    EXPECT_FALSE(hud->rankNames[2]->gameObject().ActiveSelf());
+    EXPECT_FALSE(Shown(hud->myRankBgs[2]));
+    EXPECT_FALSE(Shown(hud->otherRankBgs[2]));
+    EXPECT_EQ(TextOf(hud->myRankTxt), "#2");
+}
+
+TEST_F(HudTest, CoinFigureNeverPassesTheSavedBalance) {
+    AddPlayer();
+    PlayerSaver::SetCoin(1000);
+    OpenHud();
+    EXPECT_EQ(TextOf(hud->coinTxt), "1000");
+    PlayerSaver::SetCoin(1050);
+    hud->UpdateCoin(100);
+    EXPECT_EQ(TextOf(hud->coinTxt), "1050") << "capped by the saved balance";
+
+    PlayerSaver::SetCoin(12345);
+    hud->ShowCoin();
+    EXPECT_EQ(TextOf(hud->coinTxt), "12.3K") << "after a store purchase: the short form";
+    PlayerSaver::SetCoin(12400);
+    hud->UpdateCoin(55);
+    EXPECT_EQ(TextOf(hud->coinTxt), "12400") << "an award brings the full number back";
+}
+
+TEST_F(HudTest, PeopleAndScoreLabels) {
+    AddPlayer();
+    AddRobot("A");
+    AddRobot("B")->isAlive = false; // spawned this frame: not alive until its first frame
+    AddRobot("C");
+    OpenHud();
+    hud->ShowPeople();
+    EXPECT_EQ(TextOf(hud->peopleTxt), "3");
+    player->score = 7;
+    hud->ShowScore();
+    EXPECT_EQ(TextOf(hud->scoreTxt), "分数:7");
+}
+
+// --- Start screen ---
+
+TEST_F(ScreenFixture, StartTapPopsTheScreenAndStartsTheRace) {
+    AddPlayer();
+    Push<GameUI>("GameUI");
+    ASSERT_NE(Push<StartUI>("StartUI"), nullptr);
+    Step();
+    TapOn("Canvas/StartUI/TapArea");
+    EXPECT_FALSE(stack->HasUI("StartUI"));
+    EXPECT_TRUE(stack->HasUI("GameUI"));
+    EXPECT_EQ(mgr->gameState, GameState::Start);
+
+    // A second call from a screen already popped must leave the HUD below it alone.
+    StartUI* again = Push<StartUI>("StartUI");
+    again->OnTapClick();
+    again->OnTapClick();
+    EXPECT_FALSE(stack->HasUI("StartUI"));
+    EXPECT_TRUE(stack->HasUI("GameUI"));
+}
+
+// --- Revive screen ---
+
+struct ReviveTest : ScreenFixture {
+    ReviveUI* revive = nullptr;
+
+    void Open() {
+        AddPlayer();
+        AddRobot("A");
+        AddRobot("B");
+        player->roleState = RoleState::WAIT_REVIVE;
+        revive = Push<ReviveUI>("ReviveUI");
+        ASSERT_NE(revive, nullptr);
+        revive->reviveTime = 5;
+    }
+    // The lost race: the racer dead with a body again, recorded last, results open.
+    void ExpectLostRace() {
+        EXPECT_FALSE(stack->HasUI("ReviveUI"));
+        EXPECT_EQ(player->roleState, RoleState::DIE);
+        EXPECT_NE(player->gameObject().GetComponent<engine::Rigidbody>(), nullptr);
+        EXPECT_TRUE(stack->HasUI("BalanceUI"));
+        EXPECT_FALSE(mgr->isWin);
+        ASSERT_EQ(mgr->ranks.size(), 1u);
+        EXPECT_TRUE(mgr->ranks[0].isPlayer);
+        EXPECT_EQ(mgr->ranks[0].rank, 3);
+    }
+};
+
+TEST_F(ReviveTest, CountdownDrainsAndRunningOutLosesTheRace) {
+    Open();
+    for (int i = 0; i < 5; ++i) Step(0.5f);
+    EXPECT_FLOAT_EQ(revive->proImg->FillAmount(), 0.5f);
+    for (int i = 0; i < 5; ++i) Step(0.5f);
+    ASSERT_TRUE(stack->HasUI("ReviveUI")) << "exactly the offer's length is not yet past it";
+    EXPECT_FLOAT_EQ(revive->proImg->FillAmount(), 0.0f);
+    Step(0.5f);
+    ExpectLostRace();
+}
+
+TEST_F(ReviveTest, DecliningLosesTheRaceOnce) {
+    Open();
+    Step();
+    TapOn("Canvas/ReviveUI/Panel/NoReviveBtn");
+    ExpectLostRace();
+}
+
+TEST_F(ReviveTest, CountdownAndDeclineInOneFrameEndTheOfferOnce) {
+    Open();
+    Step();
+    revive->OnNoReviveClick();
+    revive->OnNoReviveClick(); // the screen is still there until the frame ends
+    ExpectLostRace();
+}
+
+// --- Results screen: the finishing list ---
+
+struct BalanceTest : ScreenFixture {
+    BalanceUI* results = nullptr;
+
+    struct Row {
+        std::string resource, rank, name, coin;
+        bool white;
+    };
+    // The rows on show, in order (rows being replaced are hidden until they go).
+    std::vector<Row> Rows() const {
+        std::vector<Row> rows;
+        engine::Transform& box = results->rankContainer->transform();
+        for (std::size_t i = 0; i < box.ChildCount(); ++i) {
+            engine::GameObject& o = box.GetChild(i)->gameObject();
+            if (!o.ActiveSelf()) continue;
+            RankView* v = o.GetComponent<RankView>();
+            rows.push_back({o.Name(), v->rankTxt->text, v->nameTxt->text, v->coinTxt->text,
+                            v->rankTxt->color == engine::Color{1, 1, 1, 1}});
+        }
+        return rows;
+    }
+    std::multiset<std::string> Names() const {
+        std::multiset<std::string> names;
+        for (const Row& r : Rows()) names.insert(r.name);
+        return names;
+    }
+    std::multiset<std::string> Everyone() const {
+        std::multiset<std::string> names{"Me"};
+        for (Robot* r : robots) names.insert(r->roleName);
+        return names;
+    }
+};
+
+TEST_F(BalanceTest, RowsShowPlacesNamesAndAwards) {
+    AddPlayer();
+    for (int i = 1; i <= 5; ++i) AddRobot("R" + std::to_string(i));
+    for (int place = 1; place <= 4; ++place) mgr->AddRank(place, "R" + std::to_string(place), false);
+    mgr->AddRank(5, "Me", true);
+    results = Push<BalanceUI>("BalanceUI");
+    ASSERT_NE(results, nullptr);
+    results->Init(PlayerSaver::GetLevelId() - 1);
+    EXPECT_EQ(results->CurLevelId(), 24);
+    results->UpdateShowRank();
+
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 6u);
+    const std::vector<std::vector<std::string>> expected = {
+        {"RankItem", "#1", "R1", "+60"}, {"RankItem", "#2", "R2", "+54"}, {"RankItem", "#3", "R3", "+48"},
+        {"RankItem", "4", "R4", "+42"},  {"MyRankItem", "5", "Me", "+36"},
+        {"RankItem", "#?", "R5", ""}}; // the one robot still running, not a name shown twice
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ((std::vector<std::string>{rows[i].resource, rows[i].rank, rows[i].name, rows[i].coin}), expected[i])
+            << "row " << i;
+        EXPECT_EQ(rows[i].white, i >= 3) << "row " << i << ": podium places keep the template's colour";
+    }
+
+    results->UpdateShowRank();
+    EXPECT_EQ(Rows().size(), 6u) << "a rebuild replaces the rows";
+}
+
+TEST_F(BalanceTest, RandomNamesListEveryRacerOnceAsRobotsFinish) {
+    // After a loss: the player recorded last, then each robot in turn finishing first.
+    for (int finisher = 0; finisher < 3; ++finisher) {
+        SCOPED_TRACE(finisher);
+        mgr->ranks.clear();
+        robots.clear();
+        mgr->robots.clear();
+        mgr->roleRanks.clear();
+        grid->standTrans.clear();
+        stack->Pop();
+        Step();
+        engine::Random::Shared().Seed(7);
+        AddPlayer();
+        for (const char* name : {"A", "B", "C"}) AddRobot(name);
+        mgr->GameOver(false);
+        results = stack->FindUI("BalanceUI")->GetComponent<BalanceUI>();
+        std::vector<Row> rows = Rows();
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(Names(), Everyone());
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(rows[i].rank, "#?");
+        EXPECT_EQ(rows[3].rank + " " + rows[3].name + " " + rows[3].coin, "4 Me +30");
+
+        const std::string name = robots[finisher]->roleName;
+        const std::vector<std::string> before = results->RandomRankNames();
+        mgr->AddRank(1, name, false); // tells the screen, which drops place 1's random name
+        const std::vector<std::string>& after = results->RandomRankNames();
+        EXPECT_EQ(after.size(), before.size() - 1);
+        EXPECT_EQ(std::count(after.begin(), after.end(), name), 0) << "the finisher is no longer random";
+        EXPECT_EQ(std::set<std::string>(after.begin(), after.end()).size(), after.size()) << "no repeats";
+        results->ReplaceRandomRankName(9, "A");
+        EXPECT_EQ(results->RandomRankNames().size(), after.size()) << "a place past the list changes nothing";
+
+        results->UpdateShowRank(); // the finisher reached its stand
+        rows = Rows();
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0].rank + " " + rows[0].name, "#1 " + name);
+        EXPECT_EQ(Names(), Everyone()) << "every racer once, also past the end of the random names";
+    }
+}
+
+TEST_F(BalanceTest, PlacesPastTheTenthShowTheRemainingRobots) {
+    AddPlayer();
+    for (int i = 0; i < 12; ++i) AddRobot("Bot" + std::to_string(i));
+    mgr->GameOver(false);
+    results = stack->FindUI("BalanceUI")->GetComponent<BalanceUI>();
+    EXPECT_EQ(results->RandomRankNames().size(), 10u) << "at most ten random names";
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 13u);
+    EXPECT_EQ(Names(), Everyone());
+    EXPECT_EQ(rows.back().resource, "MyRankItem");
+    EXPECT_EQ(rows.back().rank, "13");
+}
+
+} // namespace
