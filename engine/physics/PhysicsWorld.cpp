@@ -530,7 +530,7 @@ void PhysicsWorld::Impl::Poll(bool full) {
         if (!e.collider || e.dirty) continue;
         if (full) {
             const Collider& c = *e.collider;
-            if (c.isTrigger != e.trigger || e.object->Layer() != e.layer || e.transform->Parent() != e.parent ||
+            if (c.isTrigger != e.trigger || e.transform->Parent() != e.parent ||
                 KeyOf(c) != e.key) {
                 MarkDirty(e);
                 continue;

@@ -52,7 +52,7 @@ void Autopilot::Drive(engine::World& world) {
     if (_level != mgr) {
         _level = mgr;
         // Some levels the pilot is patient and fills up; others it hurries on with few bricks.
-        _bricksWanted = _random.Range(5, 19);
+        _bricksWanted = _random.Range(3, 17);
         _tapDown = _held = false;
     }
     if (mgr->gameState == GameState::Wait) {

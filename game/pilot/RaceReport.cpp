@@ -58,6 +58,11 @@ void RaceReport::Observe(engine::World& world) {
         r.bricksLaid = role->raceStats.bricksLaid;
         r.died = role->raceStats.fellInWater;
         r.finishSeconds = role->raceStats.finishSeconds;
+        const engine::Vec3 p = role->transform().Position();
+        r.position[0] = p.x;
+        r.position[1] = p.y;
+        r.position[2] = p.z;
+        r.playState = role->playState == PlayState::RUN ? "RUN" : role->playState == PlayState::PAVE_ROAD ? "PAVE_ROAD" : "JUMP";
         if (!r.isPlayer && role->roleState != RoleState::END && role->roleState != RoleState::DIE) robotsDone = false;
         level.racers.push_back(std::move(r));
     }
@@ -95,6 +100,8 @@ nlohmann::ordered_json RaceReport::ToJson(std::uint64_t seed, long long frames, 
             j["bricksLaid"] = r.bricksLaid;
             j["died"] = r.died;
             j["finishSeconds"] = r.finishSeconds < 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.finishSeconds);
+            j["position"] = {r.position[0], r.position[1], r.position[2]};
+            j["playState"] = r.playState;
             l["racers"].push_back(std::move(j));
         }
         out["levels"].push_back(std::move(l));

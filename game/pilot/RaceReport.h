@@ -34,6 +34,8 @@ private:
         int bricksLaid = 0;
         bool died = false;
         double finishSeconds = -1;
+        float position[3] = {0, 0, 0};
+        std::string playState;
     };
     struct Level {
         int levelId = 0;

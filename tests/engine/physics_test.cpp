@@ -260,6 +260,29 @@ TEST_F(PhysicsTest, LayerMatrixDecidesWhichLayersCollide) {
     EXPECT_NEAR(solid->transform().Position().y, 0.5f, 0.03f);
 }
 
+TEST_F(PhysicsTest, ChangedFieldsAndLayersReachTheSimulationAtTheNextStep) {
+    GameObject* pad = Box("pad", Vec3(0, -0.5f, 0), Vec3(4, 1, 4));
+    Record(pad, "pad");
+    GameObject* ball = Ball("ball", Vec3(0, 0.5f, 0), 0.5f);
+    Body(ball);
+    Run(0.5f);
+    ASSERT_NEAR(ball->transform().Position().y, 0.5f, 0.03f);
+    events.clear();
+
+    auto* box = pad->GetComponent<BoxCollider>();
+    box->isTrigger = true;
+    Run(1.0f);
+    EXPECT_LT(ball->transform().Position().y, -2.0f) << "a trigger holds nothing up";
+    EXPECT_EQ(events, (std::vector<std::string>{"pad enter ball", "pad exit ball"}));
+
+    pad->SetLayer(3);
+    world.Step(kStep);
+    EXPECT_EQ(physics.OverlapSphere(Vec3(1.5f, -0.5f, 0), 0.1f, 1u << 3).size(), 1u);
+    box->size = Vec3(1);
+    world.Step(kStep);
+    EXPECT_TRUE(physics.OverlapSphere(Vec3(1.5f, -0.5f, 0), 0.1f).empty());
+}
+
 // --- Triggers and collisions ---
 
 TEST_F(PhysicsTest, ABodyPassingATriggerEntersOnceAndExitsOnceOnBothObjects) {
@@ -398,8 +421,9 @@ TEST_F(PhysicsTest, OverlapCapsuleTakesItsLayerMaskSeesTriggersAndTestsExactShap
     GameObject* cut = Box("cut", Vec3(10, 0, 0), Vec3(1), shortcut);
     // Its box overlaps the capsule's box; the shapes do not touch.
     GameObject* near = Ball("near", Vec3(0.6f, 2.0f, 0.6f), 0.3f, other);
-    // 1 cm beside the capsule: close enough for Bullet to report, not an overlap.
-    Box("graze", Vec3(0.91f, 0.5f, 0), Vec3(1), grazing);
+    // 1 cm off the capsule's top, boxes overlapping: close enough for Bullet to report a
+    // contact point, still not an overlap.
+    Ball("graze", Vec3(0, 1.5f, 0) + glm::normalize(Vec3(1)) * 0.71f, 0.3f, grazing);
     // The ground test of a racer: from 0.2 below its feet up to the top of its capsule.
     const Vec3 p0(0, -0.2f + 0.4f, 0), p1(0, 1.5f, 0);
     const std::uint32_t all = kAllLayers;
