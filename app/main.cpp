@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     {
         engine::World world(engine::AssetReader::Shared(), registry);
         engine::EngineSystems systems(world);
+        AttachGameRules(world);
         if (!world.LoadScene("boot")) {
             engine::Log::Error("The boot scene cannot be loaded; stopping");
             exitCode = 1;

@@ -1,6 +1,8 @@
 #include "game/GameComponents.h"
 
 #include "engine/scene/Layers.h"
+#include "engine/scene/World.h"
+#include "game/race/LevelCheck.h"
 #include "game/core/CoreComponents.h"
 #include "game/level/LevelComponents.h"
 #include "game/race/RaceComponents.h"
@@ -27,4 +29,12 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterScreenComponents(registry);
     registry.Add<UIMgr>("UIMgr");
     registry.Add<AudioMgr>("AudioMgr");
+}
+
+void AttachGameRules(engine::World& world) {
+    world.SetSceneCheck([](engine::Scene& scene) {
+        std::string all;
+        for (const std::string& problem : CheckLevel(scene)) all += (all.empty() ? "" : "; ") + problem;
+        return all;
+    });
 }

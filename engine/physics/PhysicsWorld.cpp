@@ -55,7 +55,9 @@ struct ColliderEntry {
 
     bool dirty = true;
     bool warned = false;
-    std::uint32_t stamp = 0; // last query that reported it
+    bool hot = false;             // in the list that queries poll
+    std::uint64_t lastMove = 0;   // step in which it was last built or moved
+    std::uint32_t stamp = 0;      // last query that reported it
 };
 
 struct BodyParams {
@@ -97,6 +99,8 @@ constexpr int kMobile = 2;  // moves with a body or is a kinematic body
 constexpr int kTrigger = 4;
 
 constexpr float kMinSize = 1e-4f;
+// Static colliders still for this many steps are polled once per step, not by every query.
+constexpr std::uint64_t kHotSteps = 60;
 
 btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 Vec3 ToVec(const btVector3& v) { return Vec3(float(v.x()), float(v.y()), float(v.z())); }
@@ -240,8 +244,9 @@ struct PhysicsWorld::Impl : public btOverlapFilterCallback {
     void MoveOwn(ColliderEntry& e);
     void Teleport(BodyEntry& b);
     void Poll(bool full);
+    void MakeHot(ColliderEntry& e);
     void Flush();
-    void PrepareQuery();
+    void PrepareQuery(bool everything = false);
     void Step(float step);
     void ApplyBodyInputs(float step);
     void WriteBack();
@@ -263,6 +268,8 @@ struct PhysicsWorld::Impl : public btOverlapFilterCallback {
     std::vector<std::unique_ptr<BodyEntry>> bodies;
     std::vector<std::unique_ptr<btCollisionShape>> graveyard; // replaced shapes, freed after a flush
     std::vector<PairRecord> triggerPairs, contactPairs;       // sorted by key
+    std::vector<ColliderEntry*> hot; // what queries poll besides bodies (see Poll)
+    std::uint64_t stepCount = 0;
 
     struct Touch {
         std::uint64_t key;
@@ -386,6 +393,14 @@ void PhysicsWorld::Impl::RebuildCollider(ColliderEntry& e) {
     // Still colliders sleep so the world skips them; followers stay awake to track their body.
     own->forceActivationState(mover ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     e.own = std::move(own);
+    e.lastMove = stepCount;
+    MakeHot(e);
+}
+
+void PhysicsWorld::Impl::MakeHot(ColliderEntry& e) {
+    if (e.hot) return;
+    e.hot = true;
+    hot.push_back(&e);
 }
 
 void PhysicsWorld::Impl::ApplyParams(BodyEntry& b, const BodyParams& p) {
@@ -494,6 +509,7 @@ void PhysicsWorld::Impl::Flush() {
         if (b->rb && b->dirty) RebuildBody(*b);
     // Dead bodies own compounds that hold the shapes of dead colliders: bodies go first.
     std::erase_if(bodies, [](const std::unique_ptr<BodyEntry>& b) { return !b->rb; });
+    std::erase_if(hot, [](const ColliderEntry* e) { return !e->collider; });
     std::erase_if(colliders, [](const std::unique_ptr<ColliderEntry>& e) { return !e->collider; });
     graveyard.clear();
     structureDirty = false;
@@ -524,23 +540,38 @@ void PhysicsWorld::Impl::Teleport(BodyEntry& b) {
     b.version = b.transform->Version();
 }
 
+// Finds what code changed. A full poll (each step) looks at every collider and body: fields,
+// layers, parents, moves. Queries poll less, since level geometry hardly ever moves: the
+// bodies, the colliders that move with one, and the static colliders built or moved within
+// the last kHotSteps steps; the others are caught up by the next step (or SyncTransforms).
 void PhysicsWorld::Impl::Poll(bool full) {
-    for (auto& ptr : colliders) {
-        ColliderEntry& e = *ptr;
-        if (!e.collider || e.dirty) continue;
-        if (full) {
+    auto moved = [&](ColliderEntry& e) {
+        const std::uint64_t v = e.transform->Version();
+        if (v == e.version) return;
+        e.version = v;
+        e.lastMove = stepCount;
+        if (e.transform->LossyScale() != e.scale) MarkDirty(e);
+        else if (e.own) MoveOwn(e);
+    };
+    if (full) {
+        ++stepCount;
+        hot.clear();
+        for (auto& ptr : colliders) {
+            ColliderEntry& e = *ptr;
+            e.hot = false;
+            if (!e.collider || e.dirty) continue;
             const Collider& c = *e.collider;
-            if (c.isTrigger != e.trigger || e.transform->Parent() != e.parent ||
+            if (c.isTrigger != e.trigger || e.object->Layer() != e.layer || e.transform->Parent() != e.parent ||
                 KeyOf(c) != e.key) {
                 MarkDirty(e);
                 continue;
             }
+            moved(e);
+            if (e.own && (e.mover || stepCount - e.lastMove < kHotSteps)) MakeHot(e);
         }
-        const std::uint64_t v = e.transform->Version();
-        if (v == e.version) continue;
-        e.version = v;
-        if (e.transform->LossyScale() != e.scale) MarkDirty(e);
-        else if (e.own) MoveOwn(e);
+    } else {
+        for (ColliderEntry* e : hot)
+            if (e->collider && !e->dirty && e->own) moved(*e);
     }
     for (auto& ptr : bodies) {
         BodyEntry& b = *ptr;
@@ -557,8 +588,15 @@ void PhysicsWorld::Impl::Poll(bool full) {
     }
 }
 
-void PhysicsWorld::Impl::PrepareQuery() {
-    Poll(false);
+void PhysicsWorld::Impl::PrepareQuery(bool everything) {
+    if (everything) {
+        // A full poll outside a step: do not count it as one.
+        const std::uint64_t steps = stepCount;
+        Poll(true);
+        stepCount = steps;
+    } else {
+        Poll(false);
+    }
     Flush();
     if (aabbsStale) {
         world.updateAabbs(); // bodies moved in the last step; their boxes date from before it
@@ -874,6 +912,8 @@ void PhysicsWorld::AdoptScene(Scene& scene) {
     for (Rigidbody* rb : scene.FindObjectsOfType<Rigidbody>())
         if (!rb->_physics) Register(*rb);
 }
+
+void PhysicsWorld::SyncTransforms() { _impl->PrepareQuery(true); }
 
 void PhysicsWorld::Simulate(float deltaTime) {
     if (!(deltaTime > 0.0f)) return;

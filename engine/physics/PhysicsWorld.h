@@ -24,8 +24,12 @@
 // destroys (a picked-up brick) never reports an exit, and two racers touching it in the same
 // step do not both get it.
 //
-// Queries see the current state: they take in objects moved by code and colliders enabled
-// since the last step (outside callbacks), see triggers, and test exact shapes.
+// Queries see the current state: colliders enabled since the last step (outside callbacks),
+// bodies and the colliders moving with them wherever code put them, static colliders that
+// code has moved within the last second; they see triggers and test exact shapes. A static
+// collider that had been still for longer is seen at its new place after the next step, or
+// at once after SyncTransforms() (level geometry hardly ever moves, and not looking at all
+// of it on each of hundreds of queries a frame keeps them cheap).
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -82,6 +86,9 @@ public:
     std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction,
                                       float maxDistance = std::numeric_limits<float>::infinity(),
                                       std::uint32_t layerMask = kAllLayers, bool hitTriggers = true);
+
+    // Takes in every change made by code now, as a step would, without stepping.
+    void SyncTransforms();
 
     // Advances the simulation by deltaTime (the world's physics step calls this).
     void Simulate(float deltaTime);

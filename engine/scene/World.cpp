@@ -73,6 +73,11 @@ std::unique_ptr<Scene> World::BuildScene(const std::string& name) {
         Log::Error(Cat("Cannot load scene \"", name, "\": ", e.what()));
         return nullptr;
     }
+    if (_sceneCheck)
+        if (const std::string problem = _sceneCheck(*scene); !problem.empty()) {
+            Log::Error(Cat("Cannot load scene \"", name, "\": ", problem));
+            return nullptr;
+        }
     return scene;
 }
 

@@ -11,6 +11,7 @@
 //   8. drawing                     (systems' OnDraw)
 //   9. destruction of what was destroyed during the frame
 //  10. a requested scene switch
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ public:
     // is refused or the file cannot be built; the open scene then stays.
     bool LoadScene(const std::string& name);
     const std::string& PendingSceneName() const { return _pendingName; }
+    // A check every built scene must pass before it opens: it returns what is wrong, or an
+    // empty text. The game sets it to refuse broken levels.
+    using SceneCheck = std::function<std::string(Scene&)>;
+    void SetSceneCheck(SceneCheck check) { _sceneCheck = std::move(check); }
 
     // --- Systems ---
     void AddSystem(WorldSystem* system); // not owned
@@ -88,6 +93,7 @@ private:
     std::unique_ptr<Scene> _pending;
     std::string _pendingName;
     std::vector<WorldSystem*> _systems;
+    SceneCheck _sceneCheck;
     World* _previousCurrent = nullptr;
     bool _inFrame = false;
 };

@@ -451,6 +451,14 @@ TEST_F(PhysicsTest, OverlapCapsuleTakesItsLayerMaskSeesTriggersAndTestsExactShap
     EXPECT_TRUE(physics.OverlapCapsule(p0, p1, 0.4f, (1u << shortcut) | (1u << other)).empty());
     world.Step(kStep);
     EXPECT_EQ(Names(physics.OverlapSphere(Vec3(0), 0.3f)), (std::vector<std::string>{"brick", "road"}));
+
+    // Level geometry that has long been still: moved by code, seen at once when asked for.
+    Run(1.5f);
+    GameObject* road0 = world.ActiveScene().FindObject("road");
+    road0->transform().SetPosition(Vec3(0, -0.5f, 50));
+    physics.SyncTransforms();
+    EXPECT_TRUE(physics.OverlapCapsule(p0, p1, 0.4f, 1u << road).empty());
+    EXPECT_EQ(Names(physics.OverlapSphere(Vec3(0, -0.5f, 50), 0.1f)), (std::vector<std::string>{"road"}));
 }
 
 TEST_F(PhysicsTest, RaycastFindsTheNearestColliderItMayHit) {

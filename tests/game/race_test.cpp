@@ -1,0 +1,225 @@
+// Races played through the real templates: the start sequence, paving, water and the revive
+// offer, the finish with places and coins, the end sprint, hurts, the camera, and levels the
+// race refuses.
+#include <gtest/gtest.h>
+
+#include "engine/nav/NavSurface.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/ui/Button.h"
+#include "game/core/GameSaveData.h"
+#include "game/race/CameraMgr.h"
+#include "game/race/GameMgr.h"
+#include "game/race/LevelEnd.h"
+#include "game/race/LevelStart.h"
+#include "game/race/ScoreEnd.h"
+#include "game/racers/Player.h"
+#include "game/racers/Robot.h"
+#include "game/screens/ReviveUI.h"
+#include "game/screens/StartUI.h"
+#include "game/screens/UIMgr.h"
+#include "support/LogCapture.h"
+#include "support/RaceFixture.h"
+
+using GameSaveData::PlayerSaver;
+
+namespace {
+
+struct RaceTest : ::testing::Test, testsupport::RaceFixture {
+    GameMgr& Mgr() { return *GameMgr::Instance.Get(); }
+    Player& ThePlayer() { return *Mgr().player.Get(); }
+
+    // Opens a level and taps the start screen.
+    void StartLevel(const std::string& scene) {
+        ASSERT_TRUE(world->LoadScene(scene));
+        Frame(); // first-frame set-ups, then the controller prepares the race
+        Frame();
+        engine::GameObject* start = UIMgr::Instance->FindUI("StartUI");
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(Tap(start->GetComponent<StartUI>()->tapBtn->gameObject()));
+    }
+    void RunUntilPlay() {
+        for (int i = 0; i < 600 && Mgr().gameState != GameState::Play; ++i) Frame();
+        ASSERT_EQ(Mgr().gameState, GameState::Play);
+    }
+};
+
+TEST_F(RaceTest, TheTapStartsRobotsOneByOneAndPlayFollowsThreeSecondsAfterTheLast) {
+    StartLevel("1");
+    EXPECT_EQ(Mgr().gameState, GameState::Start);
+    EXPECT_FALSE(UIMgr::Instance->HasUI("StartUI"));
+    EXPECT_GE(Mgr().robots.size(), 1u) << "the first robot comes in the tap's frame";
+    EXPECT_EQ(Mgr().GetRoleNum(), 4) << "level 1 races four";
+
+    double lastSpawn = world->Clock().time;
+    std::size_t robots = Mgr().robots.size();
+    while (Mgr().gameState == GameState::Start) {
+        Frame();
+        if (Mgr().robots.size() != robots) {
+            robots = Mgr().robots.size();
+            lastSpawn = world->Clock().time;
+        }
+    }
+    EXPECT_EQ(robots, 3u);
+    EXPECT_NEAR(world->Clock().time - lastSpawn, 3.0, 1.5 / 60);
+    for (const auto& r : Mgr().robots) EXPECT_EQ(r->navState, RobotNavState::AUTO);
+    EXPECT_EQ(ThePlayer().roleState, RoleState::PLAY);
+    EXPECT_EQ(Mgr().GetAliveRoleCount(), 4);
+}
+
+TEST_F(RaceTest, OffTheRoadARacerLaysOneBrickEveryFifthFrameAtHeightZeroThenJumps) {
+    StartLevel("1");
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    for (int i = 0; i < 6; ++i) p.AddBrick();
+    // Put the racer at the start of the first water gap, facing it.
+    engine::GameObject* lane = world->ActiveScene().FindObject("Lane0");
+    ASSERT_NE(lane, nullptr);
+    const engine::Vec3 gap = lane->transform().Position();
+    const float gapLength = lane->GetComponent<engine::NavSurface>()->size.z;
+    p.transform().SetPosition({gap.x, 0, gap.z - gapLength / 2 + 0.3f});
+    int laidBefore = p.raceStats.bricksLaid;
+    std::vector<int> layFrames;
+    for (int frame = 0; frame < 60 && p.playState != PlayState::JUMP; ++frame) {
+        Frame();
+        if (p.raceStats.bricksLaid != laidBefore) {
+            layFrames.push_back(frame);
+            laidBefore = p.raceStats.bricksLaid;
+        }
+    }
+    ASSERT_EQ(layFrames.size(), 6u);
+    int laid = 0;
+    for (engine::GameObject* brick : world->ActiveScene().FindAllWithTag("PaveBrick"))
+        if (!brick->transform().Parent()) {
+            ++laid;
+            EXPECT_FLOAT_EQ(brick->transform().Position().y, 0.0f);
+            EXPECT_EQ(brick->transform().LocalScale(), engine::Vec3(1.0f));
+        }
+    EXPECT_EQ(laid, 6);
+    for (std::size_t i = 1; i < layFrames.size(); ++i) EXPECT_EQ(layFrames[i] - layFrames[i - 1], 5);
+    EXPECT_EQ(p.playState, PlayState::JUMP) << "out of bricks over the water";
+    EXPECT_TRUE(p.GetBricks().empty());
+}
+
+TEST_F(RaceTest, AFirstFallOffersARevivalAndItsCountdownEndsTheRaceAsALoss) {
+    StartLevel("1");
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    p.transform().SetPosition({0, -2, 38}); // in the water
+    for (int i = 0; i < 10 && p.roleState != RoleState::WAIT_REVIVE; ++i) Frame();
+    ASSERT_EQ(p.roleState, RoleState::WAIT_REVIVE);
+    ASSERT_TRUE(UIMgr::Instance->HasUI("ReviveUI"));
+    const float countdown = UIMgr::Instance->FindUI("ReviveUI")->GetComponent<ReviveUI>()->reviveTime;
+    RunFor(countdown + 0.2f);
+    EXPECT_FALSE(UIMgr::Instance->HasUI("ReviveUI"));
+    EXPECT_EQ(p.roleState, RoleState::DIE);
+    EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
+    EXPECT_FALSE(Mgr().isWin);
+    ASSERT_NE(Mgr().GetPlayerRank(), nullptr);
+    EXPECT_EQ(Mgr().GetPlayerRank()->rank, 4) << "recorded last";
+    EXPECT_EQ(PlayerSaver::GetCoin(), 30);
+    EXPECT_EQ(PlayerSaver::GetLevelId(), 1) << "a loss keeps the level";
+    Mgr().GameOver(false);
+    EXPECT_EQ(Mgr().ranks.size(), 1u) << "a second game over changes nothing";
+}
+
+TEST_F(RaceTest, FinishingSecondPaysItsPlaceAndPassesTheLevel) {
+    StartLevel("1");
+    RunUntilPlay();
+    Robot& first = *Mgr().robots[0].Get();
+    const engine::Vec3 end = Mgr().levelEnd->endPoint->transform().Position();
+    first.transform().SetPosition(end);
+    Frame();
+    EXPECT_EQ(first.rank, 1);
+    EXPECT_EQ(first.roleState, RoleState::END);
+    ThePlayer().transform().SetPosition(end + engine::Vec3(0.5f, 0, 0));
+    Frame();
+    EXPECT_EQ(ThePlayer().rank, 2);
+    EXPECT_TRUE(Mgr().isWin);
+    EXPECT_EQ(PlayerSaver::GetLevelId(), 2);
+    EXPECT_EQ(PlayerSaver::GetCoin(), 50) << "four racers pay 60, 50, 40, 30";
+    EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
+}
+
+TEST_F(RaceTest, TheWinnerSprintsAndThePlatformsPayTheirMultiplier) {
+    StartLevel("1");
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    p.transform().SetPosition(Mgr().levelEnd->endPoint->transform().Position());
+    Frame();
+    EXPECT_EQ(p.roleState, RoleState::END_SPRINT);
+    EXPECT_EQ(PlayerSaver::GetCoin(), 60);
+    RunFor(0.6f);
+    auto& platforms = Mgr().levelEnd->scoreEnds;
+    for (auto& s : platforms) EXPECT_TRUE(s->gameObject().ActiveSelf()) << "revealed one after another";
+    // Straight onto the last platform: the sprint ends there.
+    p.transform().SetPosition(platforms.back()->transform().Position() + engine::Vec3(0, 0.05f, 0));
+    for (int i = 0; i < 10 && p.roleState != RoleState::END; ++i) Frame();
+    EXPECT_EQ(p.roleState, RoleState::END);
+    EXPECT_EQ(p.scoreEndIndex, int(platforms.size()) - 1);
+    EXPECT_EQ(PlayerSaver::GetCoin(), 60 + 60 * int(platforms.size()));
+    EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
+}
+
+TEST_F(RaceTest, AHurtKnocksOffAShareOfTheStackOncePerHalfSecond) {
+    StartLevel("1");
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    p.roleState = RoleState::WAIT; // stands still on the grid, picks nothing up
+    engine::GameObject* ball = world->CreateObject("ball");
+    ball->SetTag("PropBall");
+    auto* collider = ball->AddComponent<engine::SphereCollider>();
+    engine::Collision hit;
+    hit.collider = collider;
+    const std::vector<std::pair<int, int>> cases = {{1, 1}, {4, 4}, {5, 5}, {10, 5}, {16, 5}, {17, 6}, {20, 6}, {40, 12}};
+    for (const auto& [stack, knocked] : cases) {
+        while (!p.GetBricks().empty()) p.GetBricks().pop_back();
+        for (int i = 0; i < stack; ++i) p.AddBrick();
+        RunFor(0.6f); // the guard of the previous hurt runs out
+        p.OnCollisionEnter(hit);
+        EXPECT_EQ(int(p.GetBricks().size()), stack - knocked) << stack;
+        p.OnCollisionEnter(hit);
+        EXPECT_EQ(int(p.GetBricks().size()), stack - knocked) << "guarded for 0.5 s";
+    }
+}
+
+TEST_F(RaceTest, TheCameraWaitsGlidesForOneSecondThenFollows) {
+    ASSERT_TRUE(world->LoadScene("1"));
+    Frame();
+    Frame();
+    auto* camera = world->ActiveScene().FindObjectOfType<CameraMgr>();
+    ASSERT_NE(camera, nullptr);
+    const engine::Vec3 waiting = camera->transform().Position();
+    EXPECT_NEAR(glm::distance(waiting, ThePlayer().waitPoint->transform().Position()), 0, 1e-4);
+    RunFor(2);
+    EXPECT_EQ(camera->transform().Position(), waiting) << "the waiting view holds until the tap";
+    ASSERT_TRUE(Tap(UIMgr::Instance->FindUI("StartUI")->GetComponent<StartUI>()->tapBtn->gameObject()));
+    RunFor(1.1f);
+    EXPECT_NEAR(glm::distance(camera->transform().Position(), ThePlayer().visualPoint->transform().Position()), 0, 1e-3);
+}
+
+TEST_F(RaceTest, LevelsThatCannotHoldARaceAreRefusedAtLoad) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"objects": [{"name": "GameMgr", "components": [{"type": "GameMgr"}]}]})", "no start grid"},
+        {R"({"objects": [{"name": "GameMgr", "components": [{"type": "GameMgr"}]},
+            {"name": "LevelStart", "components": [{"type": "LevelStart"}], "children": [{"name": "Stands",
+              "children": [{"name": "S0"}]}]}]})", "1 slot(s)"},
+        {R"({"objects": [{"name": "GameMgr", "components": [{"type": "GameMgr"}]},
+            {"name": "LevelStart", "components": [{"type": "LevelStart"}], "children": [{"name": "Stands",
+              "children": [{"name": "S0"}, {"name": "S1"}]}]},
+            {"name": "End", "components": [{"type": "LevelEnd", "endPoint": "End", "stands": ["End"]}]}]})",
+         "1 podium stand(s) for up to 2 racers"},
+    };
+    for (const auto& [scene, problem] : cases) {
+        WriteScene("broken", scene);
+        world->Loader().ClearCache();
+        testsupport::LogCapture log;
+        EXPECT_FALSE(world->LoadScene("broken"));
+        bool named = false;
+        for (const auto& line : log.lines)
+            named |= line.find("\"broken\"") != std::string::npos && line.find(problem) != std::string::npos;
+        EXPECT_TRUE(named) << problem;
+    }
+}
+
+} // namespace
