@@ -1,38 +1,27 @@
 // The game binary: parses options, prepares the data folder, log, store and assets, opens
 // the boot scene and runs frames at a fixed step until the run's bound or a stop signal.
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "app/GameRunner.h"
 #include "app/Options.h"
 #include "engine/base/AssetReader.h"
 #include "engine/base/DataFolder.h"
 #include "engine/base/Log.h"
-#include "engine/base/Random.h"
 #include "engine/base/Text.h"
-#include "engine/input/Input.h"
-#include "engine/EngineComponents.h"
-#include "engine/data/ComponentRegistry.h"
-#include "engine/prefs/PrefsStore.h"
-#include "engine/scene/World.h"
-#include "game/GameComponents.h"
-#include "game/pilot/Autopilot.h"
-#include "game/pilot/RaceReport.h"
-
-#include <fstream>
 
 namespace {
 
-volatile std::sig_atomic_t gStop = 0;
-void OnSignal(int) { gStop = 1; }
+std::atomic<bool> gStop{false};
+void OnSignal(int) { gStop = true; }
 
-constexpr float kFixedStep = 1.0f / 60.0f;
-// An autoplayed run that never decides its race still ends.
-constexpr double kAutoplayBoundSeconds = 600.0;
 
 bool WriteReport(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -85,57 +74,25 @@ int main(int argc, char** argv) {
     const std::uint64_t seed =
         options.seed ? *options.seed
                      : std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ std::uint64_t(::getpid());
-    engine::Random::Shared().Seed(seed);
-    engine::Log::Info(engine::Cat("Random seed: ", seed));
-
-    engine::PrefsStore::Shared().Open(dataDir);
-
-    engine::ComponentRegistry& registry = engine::ComponentRegistry::Shared();
-    engine::RegisterEngineComponents(registry);
-    RegisterGameComponents(registry);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    if (!options.headless) engine::Log::Info("No window in this build: running headless");
 
-    int exitCode = 0;
-    {
-        engine::World world(engine::AssetReader::Shared(), registry);
-        engine::EngineSystems systems(world);
-        AttachGameRules(world);
-        if (!world.LoadScene("boot")) {
-            engine::Log::Error("The boot scene cannot be loaded; stopping");
-            exitCode = 1;
-        } else {
-            if (!options.headless) engine::Log::Info("No window in this build: running headless");
-            std::unique_ptr<Autopilot> pilot;
-            if (options.autoplay) pilot = std::make_unique<Autopilot>(seed);
-            RaceReport report;
-            const auto wallStart = std::chrono::steady_clock::now();
-            while (!gStop) {
-                if (options.frames && world.Clock().frameCount >= *options.frames) break;
-                if (options.seconds && world.Clock().time >= *options.seconds) break;
-                if (pilot && !options.seconds && world.Clock().time >= kAutoplayBoundSeconds) {
-                    engine::Log::Warning("Autoplay: the race was not decided within the time bound");
-                    break;
-                }
-                engine::Input::BeginFrame();
-                if (pilot) pilot->Drive(world);
-                world.Step(kFixedStep);
-                report.Observe(world);
-                if (pilot && report.LevelDecided()) break;
-            }
-            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-            if (!options.reportPath.empty()) {
-                const std::string text =
-                    report.ToJson(seed, world.Clock().frameCount, world.Clock().time, wall).dump(2) + "\n";
-                if (!WriteReport(options.reportPath, text)) {
-                    engine::Log::Error("Cannot write the report to \"" + options.reportPath + "\"");
-                    exitCode = 1;
-                }
-            }
-        }
+    RunSettings settings;
+    settings.dataDir = dataDir;
+    settings.assetsDir = assetsDir;
+    settings.seed = seed;
+    settings.autoplay = options.autoplay;
+    settings.frames = options.frames;
+    settings.seconds = options.seconds;
+    settings.stop = &gStop;
+    const RunResult result = RunGame(settings);
+    int exitCode = result.exitCode;
+    if (!options.reportPath.empty() && !WriteReport(options.reportPath, result.report.dump(2) + "\n")) {
+        engine::Log::Error("Cannot write the report to \"" + options.reportPath + "\"");
+        exitCode = 1;
     }
-    engine::PrefsStore::Shared().Close();
     engine::Log::Info("Bye");
     engine::Log::CloseFile();
     return exitCode;

@@ -112,12 +112,15 @@ Json BuildScene(const Json& course) {
     if (islands.size() < 2) throw Failure("a course needs at least two islands");
     for (auto& o : course_objects) objects.push_back(std::move(o));
 
-    // Start grid: rows of four across the first island, facing +z.
+    // Start grid: rows across the first island, facing +z, the last row 4 units in.
+    const int columns = int(Num(course, "gridColumns", 4));
+    if (columns < 1) throw Failure("\"gridColumns\" needs at least 1");
+    const int rows = (slots + columns - 1) / columns;
     Json stands = Json::array();
     for (int i = 0; i < slots; ++i) {
-        const int row = i / 4, column = i % 4;
-        const double x = islands[0].x + (column - 1.5) * 2.5;
-        stands.push_back(Json{{"name", "Slot" + std::to_string(i)}, {"position", Vec(x, 0, 6.0 - row * 2.5)}});
+        const int row = i / columns, column = i % columns;
+        const double x = islands[0].x + (column - (columns - 1) / 2.0) * 2.5;
+        stands.push_back(Json{{"name", "Slot" + std::to_string(i)}, {"position", Vec(x, 0, 4.0 + (rows - 1 - row) * 2.5)}});
     }
     objects.push_back(Json{{"name", "LevelStart"},
                            {"position", Vec(0, 0, 0)},

@@ -56,14 +56,10 @@ Bounds Collider::bounds() const {
         return Bounds{c, glm::abs(rot[axis] * half) + Vec3(r)};
     }
     case Shape::ConvexMesh: {
-        const auto* mc = static_cast<const MeshCollider*>(this);
-        const std::vector<Vec3>* points = &mc->Points();
-        if (points->empty())
-            if (const MeshFilter* mf = gameObject().GetComponent<MeshFilter>(); mf && mf->GetMesh())
-                points = &mf->GetMesh()->positions;
-        if (points->empty()) return Bounds{c, Vec3(0.0f)};
+        const std::vector<Vec3> points = static_cast<const MeshCollider*>(this)->HullPoints();
+        if (points.empty()) return Bounds{c, Vec3(0.0f)};
         Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-        for (const Vec3& p : *points) {
+        for (const Vec3& p : points) {
             const Vec3 w = c + rot * (p * scale);
             lo = glm::min(lo, w);
             hi = glm::max(hi, w);
@@ -72,6 +68,36 @@ Bounds Collider::bounds() const {
     }
     }
     return Bounds{c, Vec3(0.0f)};
+}
+
+namespace {
+
+const MeshFilter* HullFilter(const GameObject& object) {
+    if (const MeshFilter* mf = object.GetComponent<MeshFilter>(); mf && mf->GetMesh()) return mf;
+    for (const MeshFilter* mf : object.GetComponentsInChildren<MeshFilter>(true))
+        if (mf->GetMesh()) return mf;
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<Vec3> MeshCollider::HullPoints() const {
+    if (!_points.empty()) return _points;
+    const MeshFilter* mf = HullFilter(gameObject());
+    if (!mf) return {};
+    const std::vector<Vec3>& positions = mf->GetMesh()->positions;
+    if (&mf->gameObject() == &gameObject()) return positions;
+    std::vector<Vec3> out;
+    out.reserve(positions.size());
+    const Transform& child = mf->transform();
+    for (const Vec3& p : positions) out.push_back(transform().InverseTransformPoint(child.TransformPoint(p)));
+    return out;
+}
+
+const void* MeshCollider::HullSource() const {
+    if (!_points.empty()) return nullptr;
+    const MeshFilter* mf = HullFilter(gameObject());
+    return mf ? mf->GetMesh() : nullptr;
 }
 
 void Collider::OnEnable() {

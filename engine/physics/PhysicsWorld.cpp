@@ -13,7 +13,6 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
-#include "engine/render/MeshFilter.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
@@ -113,12 +112,6 @@ btTransform PoseOf(const Transform& t) {
 
 btTransform Offset(const Vec3& v) { return btTransform(btQuaternion::getIdentity(), Bt(v)); }
 
-const std::vector<Vec3>* HullPoints(const MeshCollider& mc) {
-    if (!mc.Points().empty()) return &mc.Points();
-    const MeshFilter* mf = mc.gameObject().GetComponent<MeshFilter>();
-    return mf && mf->GetMesh() ? &mf->GetMesh()->positions : nullptr;
-}
-
 ShapeKey KeyOf(const Collider& c) {
     ShapeKey k;
     k.kind = c.ShapeType();
@@ -135,9 +128,7 @@ ShapeKey KeyOf(const Collider& c) {
     case Collider::Shape::ConvexMesh: {
         const auto& mc = static_cast<const MeshCollider&>(c);
         k.pointsVersion = mc.PointsVersion();
-        k.dims.x = float(mc.Points().size());
-        if (mc.Points().empty())
-            if (const MeshFilter* mf = mc.gameObject().GetComponent<MeshFilter>()) k.mesh = mf->GetMesh();
+        k.mesh = mc.HullSource();
         break;
     }
     }
@@ -311,19 +302,17 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(ColliderEntry& e
     }
     case Collider::Shape::ConvexMesh: {
         const auto& mc = static_cast<const MeshCollider&>(*e.collider);
-        const std::vector<Vec3>* points = HullPoints(mc);
         if (!mc.convex && !e.warned) {
             Log::Warning("MeshCollider on \"" + e.object->Name() + "\": only convex hulls are supported; using one");
             e.warned = true;
         }
-        if (!points || points->empty()) {
+        std::vector<Vec3> scaled = mc.HullPoints();
+        if (scaled.empty()) {
             if (!e.warned) Log::Warning("MeshCollider on \"" + e.object->Name() + "\" has no mesh and no points");
             e.warned = true;
             return nullptr;
         }
-        std::vector<Vec3> scaled;
-        scaled.reserve(points->size());
-        for (const Vec3& p : *points) scaled.push_back(p * scale);
+        for (Vec3& p : scaled) p *= scale;
         std::sort(scaled.begin(), scaled.end(), [](const Vec3& x, const Vec3& y) {
             return x.x != y.x ? x.x < y.x : x.y != y.y ? x.y < y.y : x.z < y.z;
         });

@@ -123,6 +123,15 @@ TEST_F(PhysicsTest, BodiesFallAndComeToRestOnAStaticBox) {
              o.AddComponent<MeshCollider>();
          },
          0.25f},
+        {"convex hull of the mesh on a child",
+         [this](GameObject& o) {
+             GameObject* model = world.CreateObject("model", &o.transform());
+             model->transform().SetLocalPosition(Vec3(0, 0.25f, 0));
+             model->transform().SetLocalScale(Vec3(1, 0.5f, 1));
+             model->AddComponent<MeshFilter>()->SetPrimitiveName("box");
+             o.AddComponent<MeshCollider>();
+         },
+         0.0f},
     };
     Ground();
     float x = -15;

@@ -1,0 +1,70 @@
+#include "app/GameRunner.h"
+
+#include <chrono>
+#include <memory>
+
+#include "engine/EngineComponents.h"
+#include "engine/base/AssetReader.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/base/Text.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PrefsStore.h"
+#include "engine/scene/World.h"
+#include "game/GameComponents.h"
+#include "game/pilot/Autopilot.h"
+#include "game/pilot/RaceReport.h"
+
+namespace {
+constexpr float kFixedStep = 1.0f / 60.0f;
+}
+
+RunResult RunGame(const RunSettings& s) {
+    RunResult result;
+    engine::AssetReader::Shared().SetRoot(s.assetsDir);
+    engine::Random::Shared().Seed(s.seed);
+    engine::Log::Info(engine::Cat("Random seed: ", s.seed));
+    engine::PrefsStore::Shared().Open(s.dataDir);
+
+    engine::ComponentRegistry& registry = engine::ComponentRegistry::Shared();
+    if (!registry.Find("StartScene")) {
+        engine::RegisterEngineComponents(registry);
+        RegisterGameComponents(registry);
+    }
+    {
+        engine::World world(engine::AssetReader::Shared(), registry);
+        engine::EngineSystems systems(world);
+        AttachGameRules(world);
+        if (!world.LoadScene(s.firstScene)) {
+            engine::Log::Error("The scene \"" + s.firstScene + "\" cannot be loaded; stopping");
+            result.exitCode = 1;
+        } else {
+            std::unique_ptr<Autopilot> pilot;
+            if (s.autoplay) pilot = std::make_unique<Autopilot>(s.seed);
+            RaceReport report;
+            using Clock = std::chrono::steady_clock;
+            const auto wallStart = Clock::now();
+            while (!(s.stop && s.stop->load())) {
+                if (s.frames && world.Clock().frameCount >= *s.frames) break;
+                if (s.seconds && world.Clock().time >= *s.seconds) break;
+                if (pilot && !s.seconds && world.Clock().time >= s.autoplayBoundSeconds) {
+                    engine::Log::Warning("Autoplay: the race was not decided within the time bound");
+                    break;
+                }
+                const auto frameStart = Clock::now();
+                engine::Input::BeginFrame();
+                if (pilot) pilot->Drive(world);
+                world.Step(kFixedStep);
+                if (s.onFrame) s.onFrame(std::chrono::duration<double, std::micro>(Clock::now() - frameStart).count());
+                report.Observe(world);
+                if (pilot && report.LevelDecided()) break;
+            }
+            result.wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
+            result.frames = world.Clock().frameCount;
+            result.gameSeconds = world.Clock().time;
+            result.report = report.ToJson(s.seed, result.frames, result.gameSeconds, result.wallSeconds);
+        }
+    }
+    engine::PrefsStore::Shared().Close();
+    return result;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Runs the game headless at a fixed step: the boot scene, then whatever the game loads, with
+// the autopilot playing when asked, until a bound is reached or the race is decided. The
+// binary and the race benchmark share it.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+struct RunSettings {
+    std::string dataDir;   // prepared by the caller
+    std::string assetsDir; // holds scenes/
+    std::uint64_t seed = 0;
+    bool autoplay = false;
+    std::optional<long long> frames;
+    std::optional<double> seconds;
+    double autoplayBoundSeconds = 600; // an autoplayed race that never ends still stops
+    std::string firstScene = "boot";
+    const std::atomic<bool>* stop = nullptr; // set from a signal handler to end the run
+    // Called with each frame's simulation time in microseconds (benchmarks).
+    std::function<void(double)> onFrame;
+};
+
+struct RunResult {
+    int exitCode = 0;
+    long long frames = 0;
+    double gameSeconds = 0;
+    double wallSeconds = 0;
+    nlohmann::ordered_json report;
+};
+
+RunResult RunGame(const RunSettings& settings);

@@ -1,0 +1,78 @@
+// A whole race, headless at the fixed step, with the autopilot playing: the simulation cost
+// of a frame (median and 99th percentile) and how many game seconds run per wall second.
+// Scene "1" is a normal first level; "bench128" is a long course whose grid holds 128
+// racers, all of them racing.
+//   bench_race [assets folder]
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/GameRunner.h"
+#include "engine/base/DataFolder.h"
+#include "engine/base/Log.h"
+#include "engine/prefs/PrefsStore.h"
+#include "game/core/StaticNameMgr.h"
+
+namespace {
+
+struct Figures {
+    double medianMicros = 0, p99Micros = 0, gamePerWall = 0, gameSeconds = 0;
+    std::size_t frames = 0;
+    int racers = 0;
+};
+
+Figures RaceOnce(const std::string& assets, const std::string& scene, int levelId, std::uint64_t seed) {
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / ("paverun-bench-" + scene);
+    std::filesystem::remove_all(data);
+    engine::EnsureDataFolder(data.string());
+    engine::SetCurrentDataFolder(data.string());
+    engine::PrefsStore::Shared().Open(data.string());
+    engine::PrefsStore::Shared().SetInt("LevelId", levelId);
+    engine::PrefsStore::Shared().Close();
+    StaticNameMgr::Instance().Init(nullptr);
+
+    std::vector<double> frames;
+    RunSettings s;
+    s.dataDir = data.string();
+    s.assetsDir = assets;
+    s.seed = seed;
+    s.autoplay = true;
+    s.firstScene = scene;
+    s.autoplayBoundSeconds = 240;
+    s.onFrame = [&](double micros) { frames.push_back(micros); };
+    const RunResult r = RunGame(s);
+
+    Figures f;
+    f.frames = frames.size();
+    if (!frames.empty()) {
+        std::sort(frames.begin(), frames.end());
+        f.medianMicros = frames[frames.size() / 2];
+        f.p99Micros = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+    }
+    f.gameSeconds = r.gameSeconds;
+    f.gamePerWall = r.wallSeconds > 0 ? r.gameSeconds / r.wallSeconds : 0;
+    if (!r.report["levels"].empty()) f.racers = int(r.report["levels"][0]["racers"].size());
+    std::filesystem::remove_all(data);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetStderrEnabled(false);
+    const std::string assets = argc > 1 ? argv[1] : PAVERUN_SOURCE_ASSETS;
+    std::printf("%-10s %7s %8s %12s %12s %14s\n", "scene", "racers", "frames", "median µs", "p99 µs",
+                "game s/wall s");
+    const struct {
+        const char* scene;
+        int levelId;
+    } runs[] = {{"1", 1}, {"bench128", 260}};
+    for (const auto& run : runs) {
+        const Figures f = RaceOnce(assets, run.scene, run.levelId, 42);
+        std::printf("%-10s %7d %8zu %12.1f %12.1f %14.1f\n", run.scene, f.racers, f.frames, f.medianMicros, f.p99Micros,
+                    f.gamePerWall);
+    }
+    return 0;
+}
