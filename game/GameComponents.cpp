@@ -1,5 +1,6 @@
 #include "game/GameComponents.h"
 
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
 #include "game/race/LevelCheck.h"
@@ -32,6 +33,12 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
 }
 
 void AttachGameRules(engine::World& world) {
+    // Racers run through each other: nothing in the race reacts to two racers touching, and
+    // a shove between two racers would only get them stuck.
+    if (auto* physics = world.GetSystem<engine::PhysicsWorld>()) {
+        const int role = engine::Layers::NameToLayer("Role");
+        if (role >= 0) physics->SetLayerCollision(role, role, false);
+    }
     world.SetSceneCheck([](engine::Scene& scene) {
         std::string all;
         for (const std::string& problem : CheckLevel(scene)) all += (all.empty() ? "" : "; ") + problem;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/base/Log.h"
 #include "engine/physics/BoxCollider.h"
@@ -48,8 +49,8 @@ struct ColliderEntry {
     std::uint64_t version = 0;
 
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionObject> own; // a standalone object, when not in a body's compound
-    BodyEntry* body = nullptr;              // the body whose compound holds `shape`
+    std::unique_ptr<btCollisionObject> own; // its own Bullet object, unless it is part of a body
+    BodyEntry* body = nullptr;              // the body whose shape it is (alone or in a compound)
     const GameObject* mover = nullptr;      // object of the rigid body it moves with (compare only)
 
     bool dirty = true;

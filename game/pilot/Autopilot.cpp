@@ -13,6 +13,7 @@
 #include "game/race/GameMgr.h"
 #include "game/race/LevelEnd.h"
 #include "game/race/ScoreEnd.h"
+#include "game/racers/LevelProps.h"
 #include "game/racers/Player.h"
 #include "game/racers/RobotNavState.h"
 #include "game/screens/StartUI.h"
@@ -103,6 +104,13 @@ Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
                     }
                 }
         if (found) return target;
+    }
+    // A portal a little ahead is a free jump forward.
+    for (PortalDoor* portal : world.ActiveScene().FindObjectsOfType<PortalDoor>()) {
+        const Vec3 p = portal->transform().Position();
+        if (p.z > here.z + 1 && p.z < here.z + 25 && std::abs(p.x - here.x) < 8 && portal->exit &&
+            portal->exit->transform().Position().z > p.z)
+            return p;
     }
     const Vec3 goal = end->endPoint->transform().Position();
     if (auto* nav = engine::NavigationSystem::Current()) {

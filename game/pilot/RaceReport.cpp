@@ -66,7 +66,8 @@ void RaceReport::Observe(engine::World& world) {
         if (!r.isPlayer && role->roleState != RoleState::END && role->roleState != RoleState::DIE) robotsDone = false;
         level.racers.push_back(std::move(r));
     }
-    level.robotsDone = robotsDone && int(mgr->robots.size()) == mgr->GetRoleNum() - 1;
+    // Every robot is on the course once the race is in play.
+    level.robotsDone = robotsDone && mgr->gameState == GameState::Play;
 }
 
 bool RaceReport::LevelDecided() const {

@@ -215,6 +215,9 @@ void Robot::OnTransmit(PortalDoor& portalDoor) {
     if (!exit) return;
     const Vec3 p = exit->transform().Position();
     transform().SetPositionAndRotation(Vec3(p.x, 0.0f, p.z), exit->transform().Rotation());
+    // A brick chosen before the portal now lies behind it: walking back would carry the
+    // robot through the portal again, for ever. It follows its agent from the exit instead.
+    if (navState == RobotNavState::FIND_BRICK) SetRobotState(RobotNavState::AUTO);
 }
 
 void Robot::OnDie() { roleState = RoleState::DIE; }

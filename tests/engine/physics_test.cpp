@@ -343,26 +343,35 @@ TEST_F(PhysicsTest, ACallbackMayDestroyTheTriggerAndAddABodyWithoutStaleCallback
     brick->SetTag("Brick");
     Record(brick, "brick");
     int pickups = 0;
-    Handle<Rigidbody> loose;
+    Handle<Rigidbody> knocked;
     // Two racers reach the brick in the same step; the first one takes it.
     for (float side : {-1.0f, 1.0f}) {
         GameObject* racer = Ball(side < 0 ? "left" : "right", Vec3(3 * side, 0, 0.3f * side), 0.25f);
         Body(racer, false)->SetVelocity(Vec3(-6 * side, 0, 0));
-        Record(racer, racer->Name())->onEnter = [&](Collider& other) {
+        // A brick carried on its back: collider off while stacked.
+        GameObject* stacked = world.CreateObject("stacked", &racer->transform());
+        stacked->transform().SetLocalPosition(Vec3(0, 3, 0));
+        stacked->AddComponent<MeshFilter>()->SetPrimitiveName("box");
+        stacked->AddComponent<BoxCollider>()->SetEnabled(false);
+        Record(racer, racer->Name())->onEnter = [&, stacked](Collider& other) {
             if (!other.gameObject().CompareTag("Brick")) return;
             ++pickups;
             world.Destroy(&other.gameObject());
-            GameObject* piece = Box("piece", Vec3(0, 5, 0), Vec3(0.5f));
-            Rigidbody* rb = Body(piece);
+            // Knock the stacked brick off in the same callback.
+            stacked->AddComponent<MeshCollider>();
+            stacked->transform().SetParent(nullptr);
+            stacked->SetTag("DiscardBrick");
+            Rigidbody* rb = stacked->AddComponent<Rigidbody>();
             rb->AddForce(Vec3(0, 300, 0)); // 5 m/s up, over the next step
-            loose = rb;
+            knocked = rb;
         };
     }
     while (pickups == 0 && world.Clock().time < 2.0) world.Step(kStep);
     ASSERT_EQ(pickups, 1);
     world.Step(kStep);
-    ASSERT_TRUE(loose);
-    EXPECT_NEAR(loose->Velocity().y, 5.0f - kGravity * kStep, 1e-3f);
+    ASSERT_TRUE(knocked);
+    EXPECT_NEAR(knocked->Velocity().y, 5.0f - kGravity * kStep, 1e-3f);
+    EXPECT_EQ(knocked->gameObject().GetComponent<MeshCollider>()->attachedRigidbody(), knocked.Get());
     Run(1.0f);
     EXPECT_EQ(pickups, 1);
     EXPECT_EQ(events, (std::vector<std::string>{"brick enter left", "left enter brick"}))
