@@ -165,7 +165,10 @@ TEST_F(RaceTest, AHurtKnocksOffAShareOfTheStackOncePerHalfSecond) {
     StartLevel("1");
     RunUntilPlay();
     Player& p = ThePlayer();
-    p.roleState = RoleState::WAIT; // stands still on the grid, picks nothing up
+    p.roleState = RoleState::WAIT; // stands still
+    // On the last island, which has no spawners: knocked-off bricks may shove the racer.
+    const engine::Vec3 end = Mgr().levelEnd->endPoint->transform().Position();
+    p.transform().SetPosition(end - engine::Vec3(0, 0, 12));
     engine::GameObject* ball = world->CreateObject("ball");
     ball->SetTag("PropBall");
     auto* collider = ball->AddComponent<engine::SphereCollider>();
@@ -175,7 +178,9 @@ TEST_F(RaceTest, AHurtKnocksOffAShareOfTheStackOncePerHalfSecond) {
     for (const auto& [stack, knocked] : cases) {
         while (!p.GetBricks().empty()) p.GetBricks().pop_back();
         for (int i = 0; i < stack; ++i) p.AddBrick();
+        const int before = p.score;
         RunFor(0.6f); // the guard of the previous hurt runs out
+        EXPECT_EQ(p.score, before) << "nothing picked up meanwhile";
         p.OnCollisionEnter(hit);
         EXPECT_EQ(int(p.GetBricks().size()), stack - knocked) << stack;
         p.OnCollisionEnter(hit);
