@@ -3,6 +3,7 @@
 // race refuses.
 #include <gtest/gtest.h>
 
+#include "engine/nav/NavAgent.h"
 #include "engine/nav/NavSurface.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/SphereCollider.h"
@@ -13,6 +14,7 @@
 #include "game/race/LevelEnd.h"
 #include "game/race/LevelStart.h"
 #include "game/race/ScoreEnd.h"
+#include "game/racers/LevelProps.h"
 #include "game/racers/Player.h"
 #include "game/racers/Robot.h"
 #include "game/screens/ReviveUI.h"
@@ -225,6 +227,85 @@ TEST_F(RaceTest, LevelsThatCannotHoldARaceAreRefusedAtLoad) {
             named |= line.find("\"broken\"") != std::string::npos && line.find(problem) != std::string::npos;
         EXPECT_TRUE(named) << problem;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RaceTest, PropsStartWhenRunIntoAndExtendWhenTakenAgain) {
+    StartLevel("1");
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    engine::GameObject* shoes = world->Instantiate("course/Shoes");
+    ASSERT_NE(shoes, nullptr);
+    engine::Handle<engine::GameObject> prop = shoes;
+    const engine::Vec3 here = p.transform().Position();
+    shoes->transform().SetPosition(here + p.transform().Forward() * 2.0f);
+    for (int i = 0; i < 30 && !p.isPropAccel; ++i) Frame();
+    ASSERT_TRUE(p.isPropAccel) << "running into the shoes starts them";
+    Frame();
+    EXPECT_EQ(prop, nullptr) << "a prop serves one racer";
+    EXPECT_FLOAT_EQ(p.accelFactor, 1.5f);
+
+    // Taken again while running: the total grows, the stronger factor stays.
+    const float total = p.accelTotalTime, elapsed = p.accelTime;
+    p.UseProp(1, 5, 1.3f);
+    EXPECT_FLOAT_EQ(p.accelTotalTime, total + 5);
+    EXPECT_FLOAT_EQ(p.accelTime, elapsed);
+    EXPECT_FLOAT_EQ(p.accelFactor, 1.5f);
+    RunFor(p.accelTotalTime - p.accelTime + 0.1f);
+    EXPECT_FALSE(p.isPropAccel);
+    EXPECT_FLOAT_EQ(p.accelFactor, 1.0f);
+}
+
+TEST_F(RaceTest, APortalPutsTheRacerAtItsExitAtHeightZeroFacingTheExitsWay) {
+    ASSERT_TRUE(world->LoadScene("3")); // the first course with portals
+    Frame();
+    Frame();
+    ASSERT_TRUE(Tap(UIMgr::Instance->FindUI("StartUI")->GetComponent<StartUI>()->tapBtn->gameObject()));
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    engine::GameObject* portal = world->ActiveScene().FindObject("Portal0");
+    engine::GameObject* exit = world->ActiveScene().FindObject("Portal0Exit");
+    ASSERT_TRUE(portal && exit);
+    p.transform().SetPosition(portal->transform().Position() - engine::Vec3(0, 0, 1.5f));
+    for (int i = 0; i < 20; ++i) Frame();
+    const engine::Vec3 at = p.transform().Position(), to = exit->transform().Position();
+    EXPECT_LT(glm::distance(engine::Vec2(at.x, at.z), engine::Vec2(to.x, to.z)), 20 * 12 / 60.0f + 0.5f)
+        << "at the exit, and running on from it";
+    EXPECT_GT(at.z, portal->transform().Position().z + 5);
+    EXPECT_NEAR(glm::dot(p.SteeringObject()->transform().Forward(), exit->transform().Forward()), 1.0f, 1e-3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RaceTest, RobotsTakeAShortcutOnlyWithBricksEnoughToPaveItAndOnlyOnce) {
+    ASSERT_TRUE(world->LoadScene("3"));
+    Frame();
+    Frame();
+    ASSERT_TRUE(Tap(UIMgr::Instance->FindUI("StartUI")->GetComponent<StartUI>()->tapBtn->gameObject()));
+    RunUntilPlay();
+    engine::GameObject* strip = world->ActiveScene().FindObject("ShortCut0");
+    ASSERT_NE(strip, nullptr);
+    auto* shortcut = strip->GetComponent<ShortCut>();
+    // Needs more than (9 * 7 - 10) / 0.7, about 75.7, bricks for a strip 9 long.
+    Robot& poor = *Mgr().robots[0].Get();
+    Robot& rich = *Mgr().robots[1].Get();
+    for (Robot* r : {&poor, &rich}) {
+        r->shortCutAi = 1;
+        r->checkRandRate = 0;
+        r->transform().SetPosition(strip->transform().Position() - engine::Vec3(0, 0.05f, 3));
+    }
+    for (int i = 0; i < 76; ++i) rich.AddBrick();
+    for (int i = 0; i < 40; ++i) poor.AddBrick();
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(rich.navState, RobotNavState::SHORTCUT);
+    EXPECT_EQ(poor.navState, RobotNavState::AUTO) << "40 bricks do not pave it";
+    EXPECT_EQ(shortcut->passCount, 1);
+    EXPECT_NE(rich.navMeshAgent->areaMask & engine::NavAreaBit(RoleNavArea::AREA_SHORTCUT), 0u);
 }
 
 } // namespace
