@@ -20,6 +20,7 @@
 #include "game/core/GameSaveData.h"
 #include "game/core/StaticDataHelper.h"
 #include "support/TempDir.h"
+#include "support/UiDriver.h"
 
 namespace testsupport {
 
@@ -30,6 +31,7 @@ public:
     engine::ComponentRegistry registry;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::EngineSystems> systems;
+    std::unique_ptr<UiDriver> ui;
     std::string savedRoot = engine::AssetReader::Shared().Root();
 
     RaceFixture() {
@@ -46,8 +48,10 @@ public:
         world = std::make_unique<engine::World>(engine::AssetReader::Shared(), registry);
         systems = std::make_unique<engine::EngineSystems>(*world);
         AttachGameRules(*world);
+        ui = std::make_unique<UiDriver>(*world, systems->ui);
     }
     ~RaceFixture() {
+        ui.reset();
         systems.reset();
         world.reset();
         engine::PrefsStore::Shared().Close();
@@ -71,18 +75,7 @@ public:
     }
 
     // Presses and releases the pointer on a widget over two frames.
-    bool Tap(const engine::GameObject& widget) {
-        auto* rect = widget.GetComponent<engine::RectTransform>();
-        auto point = rect ? systems->ui.ScreenPointOf(*rect) : std::nullopt;
-        if (!point) return false;
-        engine::Input::BeginFrame();
-        engine::Input::SetPointer(*point, true);
-        world->Step(1 / 60.0f);
-        engine::Input::BeginFrame();
-        engine::Input::SetPointer(*point, false);
-        world->Step(1 / 60.0f);
-        return true;
-    }
+    bool Tap(const engine::GameObject& widget) { return ui->Press(widget); }
 };
 
 } // namespace testsupport
