@@ -80,6 +80,7 @@ TEST_F(RaceTest, OffTheRoadARacerLaysOneBrickEveryFifthFrameAtHeightZeroThenJump
     const engine::Vec3 gap = lane->transform().Position();
     const float gapLength = lane->GetComponent<engine::NavSurface>()->size.z;
     p.transform().SetPosition({gap.x, 0, gap.z - gapLength / 2 + 0.3f});
+    const std::size_t stack = p.GetBricks().size(); // six, and whatever it had picked up
     int laidBefore = p.raceStats.bricksLaid;
     std::vector<int> layFrames;
     for (int frame = 0; frame < 60 && p.playState != PlayState::JUMP; ++frame) {
@@ -89,7 +90,7 @@ TEST_F(RaceTest, OffTheRoadARacerLaysOneBrickEveryFifthFrameAtHeightZeroThenJump
             laidBefore = p.raceStats.bricksLaid;
         }
     }
-    ASSERT_EQ(layFrames.size(), 6u);
+    ASSERT_EQ(layFrames.size(), stack);
     int laid = 0;
     for (engine::GameObject* brick : world->ActiveScene().FindAllWithTag("PaveBrick"))
         if (!brick->transform().Parent()) {
@@ -97,7 +98,7 @@ TEST_F(RaceTest, OffTheRoadARacerLaysOneBrickEveryFifthFrameAtHeightZeroThenJump
             EXPECT_FLOAT_EQ(brick->transform().Position().y, 0.0f);
             EXPECT_EQ(brick->transform().LocalScale(), engine::Vec3(1.0f));
         }
-    EXPECT_EQ(laid, 6);
+    EXPECT_EQ(laid, int(stack));
     for (std::size_t i = 1; i < layFrames.size(); ++i) EXPECT_EQ(layFrames[i] - layFrames[i - 1], 5);
     EXPECT_EQ(p.playState, PlayState::JUMP) << "out of bricks over the water";
     EXPECT_TRUE(p.GetBricks().empty());
