@@ -73,14 +73,16 @@ TEST_F(RaceTest, OffTheRoadARacerLaysOneBrickEveryFifthFrameAtHeightZeroThenJump
     StartLevel("1");
     RunUntilPlay();
     Player& p = ThePlayer();
-    for (int i = 0; i < 6; ++i) p.AddBrick();
+    for (auto& brick : p.GetBricks()) world->Destroy(brick.Get());
+    p.GetBricks().clear();
+    for (int i = 0; i < 4; ++i) p.AddBrick(); // fewer than the gap is long
     // Put the racer at the start of the first water gap, facing it.
     engine::GameObject* lane = world->ActiveScene().FindObject("Lane0");
     ASSERT_NE(lane, nullptr);
     const engine::Vec3 gap = lane->transform().Position();
     const float gapLength = lane->GetComponent<engine::NavSurface>()->size.z;
     p.transform().SetPosition({gap.x, 0, gap.z - gapLength / 2 + 0.3f});
-    const std::size_t stack = p.GetBricks().size(); // six, and whatever it had picked up
+    const std::size_t stack = p.GetBricks().size();
     int laidBefore = p.raceStats.bricksLaid;
     std::vector<int> layFrames;
     for (int frame = 0; frame < 60 && p.playState != PlayState::JUMP; ++frame) {
