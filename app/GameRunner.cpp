@@ -53,11 +53,14 @@ RunResult RunGame(const RunSettings& s) {
                 }
                 const auto frameStart = Clock::now();
                 engine::Input::BeginFrame();
-                if (pilot) pilot->Drive(world);
+                if (pilot) {
+                    pilot->SetMayContinue(report.LevelDecided() && report.DecidedCount() < s.levels);
+                    pilot->Drive(world);
+                }
                 world.Step(kFixedStep);
                 if (s.onFrame) s.onFrame(std::chrono::duration<double, std::micro>(Clock::now() - frameStart).count());
                 report.Observe(world);
-                if (pilot && report.LevelDecided()) break;
+                if (pilot && report.DecidedCount() >= s.levels) break;
             }
             result.wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
             result.frames = world.Clock().frameCount;

@@ -15,6 +15,7 @@ struct RunSettings {
     std::string assetsDir; // holds scenes/
     std::uint64_t seed = 0;
     bool autoplay = false;
+    int levels = 1; // with autoplay: the run ends once this many levels are decided
     std::optional<long long> frames;
     std::optional<double> seconds;
     double autoplayBoundSeconds = 600; // an autoplayed race that never ends still stops

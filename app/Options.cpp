@@ -62,6 +62,15 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
                 return std::nullopt;
             }
             o.assetsDir = *v;
+        } else if (a == "--levels") {
+            const std::string* v = value("a number of levels");
+            int n = 0;
+            if (!v) return std::nullopt;
+            if (!ParseNumber(*v, n) || n < 1) {
+                error = "--levels needs a whole number of 1 or more, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.levels = n;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--report") {
@@ -107,6 +116,7 @@ std::string UsageText() {
            "  --autoplay         let the pilot play: it taps to start and steers the racer by\n"
            "                     dragging, as a finger would; the run ends when the level's race\n"
            "                     is decided (or after 600 s of game time)\n"
+           "  --levels N         with --autoplay: play N levels in a row (default 1)\n"
            "  --report FILE      write a JSON summary of the run to FILE at exit\n"
            "  --help             show this text\n";
 }

@@ -14,6 +14,7 @@ struct AppOptions {
     std::string assetsDir;             // empty: found next to the binary
     std::optional<std::uint64_t> seed; // empty: drawn from the clock, and logged
     bool autoplay = false;             // the pilot plays, through pointer input
+    int levels = 1;                    // with autoplay: levels to play
     std::string reportPath;            // empty: no report
 };
 

@@ -391,6 +391,24 @@ bool PrefsStore::HasKey(const std::string& key) const {
     return FindRow(key);
 }
 
+std::vector<PrefsStore::Entry> PrefsStore::All() const {
+    std::vector<Entry> out;
+    if (!_db) return out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(_db, "SELECT key, typeof(value), value FROM prefs ORDER BY key", -1, &st, nullptr) != SQLITE_OK)
+        return out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        Entry e;
+        e.key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        e.isInteger = SameName(sqlite3_column_text(st, 1), "integer");
+        if (e.isInteger) e.integer = sqlite3_column_int64(st, 2);
+        else if (const unsigned char* t = sqlite3_column_text(st, 2)) e.text = reinterpret_cast<const char*>(t);
+        out.push_back(std::move(e));
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
 bool PrefsStore::RunWrite(sqlite3_stmt* stmt, const std::string& key) {
     if (!stmt) {
         Log::Error(Cat("PrefsStore: cannot write \"", key, "\": the store is not open"));

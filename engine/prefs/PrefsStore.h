@@ -8,6 +8,7 @@
 // one is started, with an error in the log.
 #include <optional>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,6 +37,14 @@ public:
     // The stored text when the key holds a string (used to report damaged values).
     std::optional<std::string> FindString(const std::string& key) const;
     bool HasKey(const std::string& key) const;
+    // Every stored key with its value, in key order (for reports and checks).
+    struct Entry {
+        std::string key;
+        bool isInteger = false;
+        long long integer = 0;
+        std::string text;
+    };
+    std::vector<Entry> All() const;
 
     // Returns false (with an error in the log) when the write did not reach the disk.
     bool SetInt(const std::string& key, int value);

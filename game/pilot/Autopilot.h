@@ -19,6 +19,8 @@ public:
 
     // Sets this frame's pointer; call after Input::BeginFrame and before World::Step.
     void Drive(engine::World& world);
+    // Whether the pilot may press continue on the results screen (the run wants another level).
+    void SetMayContinue(bool may) { _mayContinue = may; }
 
 private:
     void Tap(engine::World& world, engine::Vec2 at);
@@ -30,5 +32,6 @@ private:
     bool _held = false;
     engine::Vec2 _pointer{0.0f};
     int _bricksWanted = 12;
+    bool _mayContinue = false;
     const void* _level = nullptr; // the race controller the judgement was drawn for
 };

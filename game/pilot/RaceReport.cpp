@@ -1,5 +1,6 @@
 #include "game/pilot/RaceReport.h"
 
+#include "engine/prefs/PrefsStore.h"
 #include "engine/scene/World.h"
 #include "game/core/GameSaveData.h"
 #include "game/race/GameMgr.h"
@@ -27,6 +28,7 @@ void RaceReport::Observe(engine::World& world) {
     GameMgr* mgr = GameMgr::Instance.Get();
     if (!mgr) return;
     const double now = world.Clock().time;
+    _now = now;
     if (mgr != _controller) {
         _controller = mgr;
         Level level;
@@ -43,6 +45,7 @@ void RaceReport::Observe(engine::World& world) {
     UIMgr* ui = UIMgr::Instance.Get();
     const bool resultsOpen = ui && ui->HasUI("BalanceUI");
     level.result = !resultsOpen ? "unfinished" : (mgr->isWin ? "win" : "lose");
+    if (resultsOpen && level.resultsOpenedAt < 0) level.resultsOpenedAt = now;
 
     level.racers.clear();
     bool robotsDone = !mgr->robots.empty();
@@ -70,8 +73,19 @@ void RaceReport::Observe(engine::World& world) {
     level.robotsDone = robotsDone && mgr->gameState == GameState::Play;
 }
 
-bool RaceReport::LevelDecided() const {
-    return !_levels.empty() && _levels.back().result != "unfinished" && _levels.back().robotsDone;
+bool RaceReport::Decided(const Level& level, double now) {
+    if (level.result == "unfinished") return false;
+    return level.robotsDone || now - level.resultsOpenedAt >= kResultsPatienceSeconds;
+}
+
+bool RaceReport::LevelDecided() const { return !_levels.empty() && Decided(_levels.back(), _now); }
+
+int RaceReport::DecidedCount() const {
+    int n = 0;
+    for (std::size_t i = 0; i < _levels.size(); ++i)
+        // A level the run has moved on from was decided when it moved on.
+        n += (i + 1 < _levels.size() ? _levels[i].result != "unfinished" : Decided(_levels[i], _now)) ? 1 : 0;
+    return n;
 }
 
 nlohmann::ordered_json RaceReport::ToJson(std::uint64_t seed, long long frames, double gameSeconds,
@@ -107,5 +121,10 @@ nlohmann::ordered_json RaceReport::ToJson(std::uint64_t seed, long long frames, 
         }
         out["levels"].push_back(std::move(l));
     }
+    // The progress store as the run left it.
+    nlohmann::ordered_json progress = nlohmann::ordered_json::object();
+    for (const auto& e : engine::PrefsStore::Shared().All())
+        progress[e.key] = e.isInteger ? nlohmann::ordered_json(e.integer) : nlohmann::ordered_json(e.text);
+    out["progress"] = std::move(progress);
     return out;
 }

@@ -15,14 +15,19 @@ class RaceReport {
 public:
     // Call after every frame: notices a new level and records the racers as they are now.
     void Observe(engine::World& world);
-    // The current level's race is decided (the results screen is open) and every robot has
-    // finished or is out of the race.
+    // The current level's race is decided: the results screen is open and every robot has
+    // finished or is out of the race, or the results have been up for long enough.
     bool LevelDecided() const;
+    // Levels whose race was decided.
+    int DecidedCount() const;
     bool HasLevel() const { return !_levels.empty(); }
     // Levels seen so far.
     std::size_t LevelCount() const { return _levels.size(); }
 
     nlohmann::ordered_json ToJson(std::uint64_t seed, long long frames, double gameSeconds, double wallSeconds) const;
+
+    // How long robots still racing may keep the results waiting.
+    static constexpr double kResultsPatienceSeconds = 25;
 
 private:
     struct Racer {
@@ -44,11 +49,15 @@ private:
         int coinsBefore = 0;
         int coinsAfter = 0;
         double startTime = 0;
+        double resultsOpenedAt = -1;
         double gameSeconds = 0;
         bool robotsDone = false;
         std::vector<Racer> racers;
     };
 
+    static bool Decided(const Level& level, double now);
+
     std::vector<Level> _levels;
+    double _now = 0;
     const void* _controller = nullptr;
 };
