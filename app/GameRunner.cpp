@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/EngineComponents.h"
+#include "engine/ads/HouseAdNetwork.h"
 #include "engine/base/AssetReader.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -31,6 +32,9 @@ RunResult RunGame(const RunSettings& s) {
         engine::RegisterEngineComponents(registry);
         RegisterGameComponents(registry);
     }
+    // The run's ads come from a house network on the run's seed; it outlives the world.
+    engine::HouseAdNetwork ads({.failRate = s.adFailRate, .seed = s.seed});
+    engine::AdNetwork::SetCurrent(&ads);
     {
         engine::World world(engine::AssetReader::Shared(), registry);
         engine::EngineSystems systems(world);
@@ -66,8 +70,24 @@ RunResult RunGame(const RunSettings& s) {
             result.frames = world.Clock().frameCount;
             result.gameSeconds = world.Clock().time;
             result.report = report.ToJson(s.seed, result.frames, result.gameSeconds, result.wallSeconds);
+            if (pilot) {
+                const Autopilot::Activity& a = pilot->GetActivity();
+                result.report["pilot"] = {{"storeVisits", a.storeVisits},
+                                          {"coinDraws", a.coinDraws},
+                                          {"adDrawRequests", a.adDrawRequests},
+                                          {"propAdRequests", a.propAdRequests},
+                                          {"reviveOffers", a.reviveOffers},
+                                          {"reviveAdRequests", a.reviveAdRequests},
+                                          {"revivesDeclined", a.revivesDeclined},
+                                          {"revivesLeftToTimeOut", a.revivesLeftToTimeOut},
+                                          {"trebleAdRequests", a.trebleAdRequests},
+                                          {"adsClosedEarly", a.adsClosedEarly},
+                                          {"continues", a.continues}};
+            }
         }
     }
+    engine::AdNetwork::SetCurrent(nullptr);
+    engine::AdEventQueue::Shared().Clear(); // nothing of this run reaches the next one
     engine::PrefsStore::Shared().Close();
     return result;
 }

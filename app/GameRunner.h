@@ -16,6 +16,7 @@ struct RunSettings {
     std::uint64_t seed = 0;
     bool autoplay = false;
     int levels = 1; // with autoplay: the run ends once this many levels are decided
+    double adFailRate = 0; // share of house-ad loads that fail, 0..1
     std::optional<long long> frames;
     std::optional<double> seconds;
     double autoplayBoundSeconds = 600; // an autoplayed race that never ends still stops

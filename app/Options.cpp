@@ -71,6 +71,15 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
                 return std::nullopt;
             }
             o.levels = n;
+        } else if (a == "--ad-fail-rate") {
+            const std::string* v = value("a rate from 0 to 1");
+            double r = 0;
+            if (!v) return std::nullopt;
+            if (!ParseNumber(*v, r) || !(r >= 0 && r <= 1)) {
+                error = "--ad-fail-rate needs a number from 0 to 1, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.adFailRate = r;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--report") {
@@ -118,5 +127,7 @@ std::string UsageText() {
            "                     is decided (or after 600 s of game time)\n"
            "  --levels N         with --autoplay: play N levels in a row (default 1)\n"
            "  --report FILE      write a JSON summary of the run to FILE at exit\n"
+           "  --ad-fail-rate R   make this share (0 to 1, default 0) of the house ads' loads\n"
+           "                     fail, to try the game's handling of missing ads\n"
            "  --help             show this text\n";
 }

@@ -16,6 +16,7 @@ struct AppOptions {
     bool autoplay = false;             // the pilot plays, through pointer input
     int levels = 1;                    // with autoplay: levels to play
     std::string reportPath;            // empty: no report
+    double adFailRate = 0;             // share of house-ad loads that fail, 0..1
 };
 
 // Parses argv[1..]; on a bad option returns nothing and sets `error`.

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     settings.assetsDir = assetsDir;
     settings.seed = seed;
     settings.autoplay = options.autoplay;
+    settings.adFailRate = options.adFailRate;
     settings.levels = options.levels;
     settings.frames = options.frames;
     settings.seconds = options.seconds;

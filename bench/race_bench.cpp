@@ -13,7 +13,11 @@
 #include "engine/base/DataFolder.h"
 #include "engine/base/Log.h"
 #include "engine/prefs/PrefsStore.h"
+#include "engine/scene/World.h"
 #include "game/core/StaticNameMgr.h"
+#include "game/race/GameMgr.h"
+
+#include <chrono>
 
 namespace {
 
@@ -60,6 +64,39 @@ Figures RaceOnce(const std::string& assets, const std::string& scene, int levelI
 
 } // namespace
 
+// A whole level cycle from the boot: level 1's race, its results, continue, until the next
+// level's race controller is there. Game seconds and wall seconds.
+void LevelCycle(const std::string& assets) {
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "paverun-bench-cycle";
+    std::filesystem::remove_all(data);
+    engine::EnsureDataFolder(data.string());
+    engine::SetCurrentDataFolder(data.string());
+    RunSettings s;
+    s.dataDir = data.string();
+    s.assetsDir = assets;
+    s.seed = 42;
+    s.autoplay = true;
+    s.levels = 2;
+    s.autoplayBoundSeconds = 600;
+    const void* first = nullptr;
+    double cycleGame = -1, cycleWall = -1, game = 0;
+    const auto wallStart = std::chrono::steady_clock::now();
+    s.onFrame = [&](double) {
+        game += 1 / 60.0;
+        const void* now = GameMgr::Instance.Get();
+        if (!now || cycleGame >= 0) return;
+        if (!first) first = now;
+        else if (now != first) {
+            cycleGame = game;
+            cycleWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        }
+    };
+    RunGame(s);
+    std::filesystem::remove_all(data);
+    if (cycleGame < 0) std::printf("level cycle: the next level was not reached\n");
+    else std::printf("level cycle (boot, level 1, results, level 2 loaded): %.1f game s, %.3f wall s\n", cycleGame, cycleWall);
+}
+
 int main(int argc, char** argv) {
     engine::Log::SetStderrEnabled(false);
     const std::string assets = argc > 1 ? argv[1] : PAVERUN_SOURCE_ASSETS;
@@ -74,5 +111,6 @@ int main(int argc, char** argv) {
         std::printf("%-10s %7d %8zu %12.1f %12.1f %14.1f\n", run.scene, f.racers, f.frames, f.medianMicros, f.p99Micros,
                     f.gamePerWall);
     }
+    LevelCycle(assets);
     return 0;
 }

@@ -21,6 +21,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
 }
 
 EngineSystems::EngineSystems(World& w) : world(w), ui(w) {
+    world.AddSystem(&ads);
     world.AddSystem(&ui);
     world.AddSystem(&audio);
     world.AddSystem(&physics);
@@ -32,6 +33,7 @@ EngineSystems::~EngineSystems() {
     world.RemoveSystem(&physics);
     world.RemoveSystem(&audio);
     world.RemoveSystem(&ui);
+    world.RemoveSystem(&ads);
 }
 
 } // namespace engine

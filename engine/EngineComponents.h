@@ -1,6 +1,7 @@
 #pragma once
 // Everything the engine offers to files and to the frame loop, in one place for the
 // application and the scenario tests.
+#include "engine/ads/AdEventQueue.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/data/ComponentRegistry.h"
 #include "engine/nav/NavigationSystem.h"
@@ -22,6 +23,7 @@ public:
     EngineSystems& operator=(const EngineSystems&) = delete;
 
     World& world;
+    AdSystem ads; // first: ad events reach the game at the start of the frame
     UiSystem ui;
     AudioSystem audio;
     NavigationSystem nav;

@@ -4,6 +4,7 @@
 #include "game/core/Global.h"
 #include "game/core/SceneMgr.h"
 #include "game/core/StaticNameMgr.h"
+#include "game/services/AdMgr.h"
 #include "game/services/AnalyticsMgr.h"
 
 void StartScene::Start() {
@@ -13,5 +14,6 @@ void StartScene::Start() {
         SceneMgr::Instance().LoadScene(name, [] { engine::Log::Info("Scene加载完成。。。"); });
     });
     Global::Instance().Init();
+    AdMgr::Instance().Init();
     AnalyticsMgr::Init();
 }

@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Text.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/scene/Hierarchy.h"
 #include "engine/scene/World.h"
 #include "game/race/GameMgr.h"
 
@@ -40,14 +41,6 @@ std::string FloatText(float v) {
     return out + (exponent < 0 ? "E-" : "E+") + (mag < 10 ? "0" : "") + std::to_string(mag);
 }
 
-// The node and its active descendants, each parent before its children.
-void CollectActive(engine::GameObject& node, std::vector<engine::GameObject*>& out) {
-    if (!node.ActiveInHierarchy()) return;
-    out.push_back(&node);
-    engine::Transform& t = node.transform();
-    for (std::size_t i = 0; i < t.ChildCount(); ++i) CollectActive(t.GetChild(i)->gameObject(), out);
-}
-
 } // namespace
 
 void BrickMaker::Start() {
@@ -55,9 +48,7 @@ void BrickMaker::Start() {
         engine::Log::Error("砖块制作器循环检测的时间太小，当前是" + FloatText(loopTime) + "! 被强制设置为5秒");
         loopTime = 5;
     }
-    std::vector<engine::GameObject*> nodes;
-    CollectActive(gameObject(), nodes);
-    for (engine::GameObject* node : nodes) {
+    for (engine::GameObject* node : engine::ActiveInHierarchyDepthFirst(gameObject())) {
         if (!node->CompareTag("Brick")) continue;
         _bricks.emplace_back(node);
         BrickInfo info;

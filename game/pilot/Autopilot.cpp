@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ads/AdNetwork.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/scene/World.h"
@@ -16,7 +17,13 @@
 #include "game/racers/LevelProps.h"
 #include "game/racers/Player.h"
 #include "game/racers/RobotNavState.h"
+#include "game/core/GameConst.h"
+#include "game/core/GameSaveData.h"
+#include "game/core/Global.h"
+#include "game/screens/BalanceUI.h"
+#include "game/screens/ReviveUI.h"
 #include "game/screens/StartUI.h"
+#include "game/screens/StoreUI.h"
 #include "game/screens/UIMgr.h"
 
 using engine::Input;
@@ -39,11 +46,112 @@ float WrapDegrees(float a) {
 
 Autopilot::Autopilot(std::uint64_t seed) : _random(seed ^ 0x5EEDF00Dull) {}
 
-void Autopilot::Tap(engine::World& world, Vec2 at) {
-    // Down on one frame, up on the next: a click.
-    Input::SetPointer(at, !_tapDown);
-    _tapDown = !_tapDown;
+bool Autopilot::Press(engine::World& world, engine::Button* button) {
+    auto* uiSystem = world.GetSystem<engine::UiSystem>();
+    auto* rect = button ? button->gameObject().GetComponent<engine::RectTransform>() : nullptr;
+    if (!uiSystem || !rect || !button->gameObject().ActiveInHierarchy()) return false;
+    const auto point = uiSystem->ScreenPointOf(*rect);
+    if (!point) return false;
+    _pointer = *point;
+    Input::SetPointer(_pointer, true);
+    _tapDown = true;
     _held = false;
+    _settle = 20; // a third of a second for the screen to answer
+    return true;
+}
+
+template <class T>
+static T* Screen(UIMgr& ui, const char* name) {
+    engine::GameObject* o = ui.FindUI(name);
+    return o ? o->GetComponent<T>() : nullptr;
+}
+
+bool Autopilot::DriveScreens(engine::World& world) {
+    UIMgr& ui = *UIMgr::Instance.Get();
+    GameMgr& mgr = *GameMgr::Instance.Get();
+    engine::AdNetwork& ads = engine::AdNetwork::Current();
+
+    // An ad on screen: watch it, or now and then close it at once.
+    if (ads.ShownPanel()) {
+        if (!_adSeen) {
+            _adSeen = true;
+            _closeThisAd = _random.Value() < kCloseEarlyShare;
+        }
+        if (_closeThisAd && ads.CloseEarly()) {
+            ++_activity.adsClosedEarly;
+            _closeThisAd = false;
+        }
+        return true;
+    }
+    _adSeen = false;
+    if (_settle > 0) {
+        --_settle;
+        return true;
+    }
+
+    if (StoreUI* store = Screen<StoreUI>(ui, "StoreUI")) {
+        const int price = Global::Instance().DrawCoinTake(Global::Instance().OwnSkinCount());
+        if (!_storeDrawn && GameSaveData::PlayerSaver::GetCoin() >= price &&
+            Global::Instance().OwnSkinCount() < GameConst::SkinTotalCount) {
+            _storeDrawn = true;
+            if (Press(world, store->drawBtn.Get())) ++_activity.coinDraws;
+        } else if (!_storeAdAsked) {
+            _storeAdAsked = true;
+            if (_random.Value() < kAdDrawShare && Press(world, store->adBtn.Get())) ++_activity.adDrawRequests;
+        } else {
+            Press(world, store->closeBtn.Get());
+        }
+        return true;
+    }
+    if (mgr.gameState == GameState::Wait) {
+        StartUI* start = Screen<StartUI>(ui, "StartUI");
+        if (!start) return false;
+        if (_visitStore && !_storeVisited) {
+            _storeVisited = true;
+            if (Press(world, start->storeBtn.Get())) ++_activity.storeVisits;
+        } else if (_askPropAd && !_propAdAsked) {
+            _propAdAsked = true;
+            if (Press(world, start->adBtn.Get())) ++_activity.propAdRequests;
+        } else {
+            Press(world, start->tapBtn.Get());
+        }
+        return true;
+    }
+    if (ReviveUI* revive = Screen<ReviveUI>(ui, "ReviveUI")) {
+        if (_reviveOffer != revive) {
+            _reviveOffer = revive;
+            _reviveAnswered = false;
+            ++_activity.reviveOffers;
+            const float r = _random.Value();
+            _reviveChoice = r < kReviveAdShare ? 0 : r < kReviveAdShare + kReviveDeclineShare ? 1 : 2;
+            if (_reviveChoice == 2) ++_activity.revivesLeftToTimeOut;
+        }
+        if (!_reviveAnswered && _reviveChoice == 0) {
+            _reviveAnswered = true;
+            if (Press(world, revive->reviveBtn.Get())) ++_activity.reviveAdRequests;
+        } else if (!_reviveAnswered && _reviveChoice == 1) {
+            _reviveAnswered = true;
+            if (Press(world, revive->noReviveBtn.Get())) ++_activity.revivesDeclined;
+        }
+        return true;
+    }
+    if (BalanceUI* results = Screen<BalanceUI>(ui, "BalanceUI")) {
+        if (_results != results) {
+            _results = results;
+            _trebleAsked = _continued = false;
+            _wantTreble = _random.Value() < kTrebleShare;
+        }
+        if (!_mayContinue) return false; // the racers may still be running: keep watching
+        if (_wantTreble && !_trebleAsked && results->trebleBtn && results->trebleBtn->gameObject().ActiveInHierarchy()) {
+            _trebleAsked = true;
+            if (Press(world, results->trebleBtn.Get())) ++_activity.trebleAdRequests;
+        } else if (!_continued) {
+            _continued = true;
+            if (Press(world, results->okBtn.Get())) ++_activity.continues;
+        }
+        return true;
+    }
+    return false;
 }
 
 void Autopilot::Drive(engine::World& world) {
@@ -54,18 +162,19 @@ void Autopilot::Drive(engine::World& world) {
         _level = mgr;
         // Some levels the pilot is patient and fills up; others it hurries on with few bricks.
         _bricksWanted = _random.Range(3, 17);
+        _visitStore = _random.Value() < kStoreVisitShare;
+        _askPropAd = _random.Value() < kPropAdShare;
+        _storeVisited = _storeDrawn = _storeAdAsked = _propAdAsked = false;
         _tapDown = _held = false;
+        _settle = 0;
     }
-    if (mgr->gameState == GameState::Wait) {
-        engine::GameObject* start = ui->FindUI("StartUI");
-        StartUI* screen = start ? start->GetComponent<StartUI>() : nullptr;
-        auto* uiSystem = world.GetSystem<engine::UiSystem>();
-        engine::Button* button = screen ? screen->tapBtn.Get() : nullptr;
-        auto* rect = button ? button->gameObject().GetComponent<engine::RectTransform>() : nullptr;
-        if (uiSystem && rect)
-            if (auto point = uiSystem->ScreenPointOf(*rect)) Tap(world, *point);
+    if (_tapDown) {
+        // The second half of a press: release where it went down.
+        Input::SetPointer(_pointer, false);
+        _tapDown = false;
         return;
     }
+    if (DriveScreens(world)) return;
     Player* player = mgr->player.Get();
     if (!player || (player->roleState != RoleState::PLAY && player->roleState != RoleState::END_SPRINT)) {
         if (_held) Input::SetPointer(_pointer, false);

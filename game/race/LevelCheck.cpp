@@ -2,6 +2,7 @@
 
 #include "engine/base/Text.h"
 #include "engine/nav/NavigationSystem.h"
+#include "engine/scene/Hierarchy.h"
 #include "engine/scene/Scene.h"
 #include "game/race/GameMgr.h"
 #include "game/race/LevelEnd.h"
@@ -18,12 +19,6 @@ T* FindAnywhere(engine::Scene& scene) {
     return nullptr;
 }
 
-void CollectSlots(engine::GameObject& node, std::vector<engine::GameObject*>& out) {
-    if (!node.ActiveSelf()) return;
-    if (node.Name() != "Stands") out.push_back(&node);
-    engine::Transform& t = node.transform();
-    for (std::size_t i = 0; i < t.ChildCount(); ++i) CollectSlots(t.GetChild(i)->gameObject(), out);
-}
 
 } // namespace
 
@@ -36,7 +31,8 @@ std::vector<std::string> CheckLevel(engine::Scene& scene, const engine::Navigati
     if (!start) {
         problems.push_back("no start grid (LevelStart)");
     } else if (engine::Transform* stands = start->transform().Find("Stands")) {
-        CollectSlots(stands->gameObject(), slots);
+        for (engine::GameObject* o : engine::ActiveInHierarchyDepthFirst(stands->gameObject()))
+            if (o->Name() != "Stands") slots.push_back(o); // the grid's own rule
         if (slots.size() < 2) problems.push_back(engine::Cat("the start grid has ", slots.size(), " slot(s); a race needs at least 2"));
     } else {
         problems.push_back("the start grid has no \"Stands\" child");

@@ -1,19 +1,41 @@
 #include "game/screens/BalanceUI.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/base/Text.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "game/core/GameSaveData.h"
+#include "game/core/Global.h"
+#include "game/core/SceneMgr.h"
 #include "game/race/GameMgr.h"
 #include "game/racers/Robot.h"
+#include "game/screens/GameUI.h"
 #include "game/screens/RankView.h"
+#include "game/screens/ScreenWidgets.h"
+#include "game/services/AdMgr.h"
+#include "game/services/AnalyticsMgr.h"
+#include "game/services/AudioConst.h"
+#include "game/services/AudioMgr.h"
+
+using GameSaveData::PlayerSaver;
 
 namespace {
 
 constexpr std::size_t kMaxRandomNames = 10;
+constexpr int kSceneKinds = 4;      // level scenes cycle through four looks
+constexpr float kBarStep = 0.98f;   // percentage points of fill per frame
+
+// "#1" to "#3" for the podium, the bare number below it.
+std::string PlaceText(int place) {
+    return place >= 1 && place <= 3 ? "#" + std::to_string(place) : std::to_string(place);
+}
 
 std::vector<std::string> RobotNames(const GameMgr& mgr) {
     std::vector<std::string> names;
@@ -25,6 +47,150 @@ std::vector<std::string> RobotNames(const GameMgr& mgr) {
 } // namespace
 
 void BalanceUI::Init(int fromLevel) { _curLevelId = fromLevel; }
+
+void BalanceUI::Awake() {
+    if (engine::Button* treble = trebleBtn.Get()) treble->onClick.AddListener([this] { OnAdCLick(); }, this);
+    if (engine::Button* ok = okBtn.Get()) ok->onClick.AddListener([this] { OnOkCLick(); }, this);
+}
+
+void BalanceUI::Start() {
+    // Scene images: the level's own look and the next one's, cycling through four.
+    const int m = ((_curLevelId % kSceneKinds) + kSceneKinds) % kSceneKinds;
+    const int next = m < kSceneKinds - 1 ? m + 2 : 1;
+    engine::Log::Info(engine::Cat("Cur Scene:", m + 1, " Nxt Scene:", next));
+    for (std::size_t k = 0; k < fromChapters.size(); ++k) screens::SetShown(fromChapters[k], int(k) == m);
+    for (std::size_t k = 0; k < toChapters.size(); ++k) screens::SetShown(toChapters[k], int(k) + 1 == next);
+
+    GameMgr* mgr = GameMgr::Instance.Get();
+    const Rank* mine = mgr ? mgr->GetPlayerRank() : nullptr;
+    if (!mgr || mgr->isWin) {
+        screens::SetShown(winObj, true);
+        screens::SetShown(loseObj, false);
+        if (mine) screens::SetText(winRankText, PlaceText(mine->rank));
+        AudioMgr::PlayEffect(AudioConst::AudioWin);
+        // The saved level has already moved on: the one just played is one below it.
+        const int played = PlayerSaver::GetLevelId() - 1;
+        AnalyticsMgr::OnMissionCompleted(played);
+        AnalyticsMgr::OnEvent("Level" + std::to_string(played), std::to_string(played));
+    } else {
+        screens::SetShown(loseObj, true);
+        screens::SetShown(winObj, false);
+        const int place = mine ? mine->rank : mgr->GetRoleNum();
+        screens::SetText(failCoinText, std::to_string(mgr->GetCoinByRank(place)));
+        AudioMgr::PlayEffect(AudioConst::AudioDie);
+        AnalyticsMgr::OnMissionFailed(PlayerSaver::GetLevelId());
+    }
+
+    // Progress through the group of ten levels this one belongs to.
+    const int group = _curLevelId / 10 + 1;
+    _fromPercent = 0;
+    _toPercent = float(std::min((_curLevelId + 1 - (group - 1) * 10) * 10, 100));
+    if (engine::RectTransform* bar = proBar.Get()) {
+        _barRect = bar->LayoutRect();
+        _barWidth = _barRect.width;
+        bar->SetSize(engine::Vec2(0.0f, _barRect.height));
+    }
+    screens::SetText(curLevelTxt, std::to_string(group));
+    screens::SetText(nxtLevelTxt, std::to_string(group + 1));
+}
+
+void BalanceUI::Update() {
+    if (_fromPercent > _toPercent || _isOver) return;
+    _fromPercent = std::min(_fromPercent + kBarStep, _toPercent);
+    if (engine::RectTransform* bar = proBar.Get())
+        bar->SetSize(engine::Vec2(_fromPercent * _barWidth / 100.0f, _barRect.height));
+    // A mark lights as the fill comes within one step of it; the last one is the tail cap.
+    const int k = int(_fromPercent / 10.0f);
+    if ((_fromPercent + kBarStep) / 10.0f > float(k + 1)) {
+        if (k == 9) {
+            if (engine::Image* tail = proTail.Get()) tail->color = proColor;
+        } else if (k >= 0 && std::size_t(k) < proPoints.size()) {
+            screens::SetShown(proPoints[k], true);
+        }
+    }
+    if (std::abs(_fromPercent - _toPercent) < engine::kFloatEpsilon) _isOver = true;
+}
+
+// --- Treble reward ---
+
+void BalanceUI::OnAdCLick() {
+    // Nothing to ask for once paid, or once the screen is on its way out.
+    if (_treblePaid || _continuing) return;
+    AudioMgr::PlayEffect(AudioConst::AudioClick);
+    _trebleAsked = true;
+    AdMgr::Instance().ShowAd(AdType::RewardTreble, this);
+}
+
+void BalanceUI::OnAdShow() { _adShowing = true; }
+
+void BalanceUI::OnAdCompleted() {
+    // Only the rewarded ad this screen asked for earns the treble; it is paid when that
+    // ad closes, so a reward reported twice, or the close of some other ad, pays nothing.
+    if (_trebleAsked && !_treblePaid) _trebleEarned = true;
+}
+
+void BalanceUI::OnAdFailed() {
+    _adShowing = false;
+    if (_loadWhenAdCloses) LoadNextLevel();
+}
+
+void BalanceUI::OnAdClosed() {
+    _adShowing = false;
+    if (_trebleEarned) PayTreble();
+    if (_loadWhenAdCloses) LoadNextLevel();
+}
+
+void BalanceUI::PayTreble() {
+    _trebleEarned = false;
+    if (_treblePaid) return;
+    GameMgr* mgr = GameMgr::Instance.Get();
+    const Rank* mine = mgr ? mgr->GetPlayerRank() : nullptr;
+    if (!mine) {
+        engine::Log::Error("BalanceUI: the player has no place; no treble reward");
+        return;
+    }
+    _treblePaid = true;
+    const int treble = 3 * mgr->GetCoinByRank(mine->rank);
+    PlayerSaver::SetCoin(PlayerSaver::GetCoin() + treble);
+    UIMgr* ui = UIMgr::Instance.Get();
+    if (engine::GameObject* hudObject = ui ? ui->FindUI("GameUI") : nullptr)
+        if (GameUI* hud = hudObject->GetComponent<GameUI>()) hud->UpdateCoin(treble);
+    if (engine::Button* button = trebleBtn.Get()) button->gameObject().SetActive(false);
+    const int count = PlayerSaver::GetAdBalanceAward() + 1;
+    PlayerSaver::SetAdBalanceAward(count);
+    const std::string event = "X3AD" + std::to_string(count);
+    AnalyticsMgr::OnEvent(event, event);
+}
+
+// --- Continue ---
+
+void BalanceUI::OnOkCLick() {
+    if (_continuing) return; // a double tap continues once
+    _continuing = true;
+    AudioMgr::PlayEffect(AudioConst::AudioClick);
+    screens::SetShown(elements, false);
+    screens::SetShown(bg, true);
+    engine::World::Current()->Sequence().Delay(kContinueDelay, this, [this] {
+        // A treble ad still on screen would lose its reward with the scene: wait for it.
+        if (_adShowing) _loadWhenAdCloses = true;
+        else LoadNextLevel();
+    });
+}
+
+void BalanceUI::LoadNextLevel() {
+    _loadWhenAdCloses = false;
+    if (_loadRequested) return;
+    _loadRequested = true;
+    const std::string name = Global::Instance().GetNextLevelSceneName();
+    engine::Log::Info("Start Scene (Balance):" + name);
+    SceneMgr::Instance().LoadScene(name, [] {
+        engine::Log::Info("加载完成。。。");
+        if (engine::Random::Shared().Value() <= kInterstitialChance || AdMgr::Instance().IsDebug()) {
+            engine::Log::Info("BalanceUI: interstitial after the level");
+            AdMgr::Instance().ShowAd(AdType::FullScreen, nullptr);
+        }
+    });
+}
 
 void BalanceUI::UpdateShowRank() {
     GameMgr* mgr = GameMgr::Instance.Get();

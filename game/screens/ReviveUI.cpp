@@ -8,10 +8,12 @@
 #include "game/race/GameMgr.h"
 #include "game/racers/Player.h"
 #include "game/screens/UIMgr.h"
+#include "game/services/AdMgr.h"
 #include "game/services/AudioConst.h"
 #include "game/services/AudioMgr.h"
 
 void ReviveUI::Awake() {
+    if (engine::Button* yes = reviveBtn.Get()) yes->onClick.AddListener([this] { OnReviveClick(); }, this);
     if (engine::Button* no = noReviveBtn.Get()) no->onClick.AddListener([this] { OnNoReviveClick(); }, this);
 }
 
@@ -21,6 +23,9 @@ void ReviveUI::Start() {
 }
 
 void ReviveUI::Update() {
+    // The ad is longer than the offer: while it plays the countdown holds, or no revive
+    // for an ad could ever arrive in time.
+    if (_adShowing) return;
     takeTime += engine::World::Current()->Clock().deltaTime;
     if (takeTime > reviveTime) {
         Balance();
@@ -29,9 +34,27 @@ void ReviveUI::Update() {
     if (engine::Image* img = proImg.Get()) img->SetFillAmount(1 - takeTime / reviveTime);
 }
 
+void ReviveUI::OnReviveClick() {
+    AudioMgr::PlayEffect(AudioConst::AudioClick);
+    AdMgr::Instance().ShowAd(AdType::RewardRevive, this);
+}
+
 void ReviveUI::OnNoReviveClick() {
     AudioMgr::PlayEffect(AudioConst::AudioClick);
     Balance();
+}
+
+void ReviveUI::OnAdShow() { _adShowing = true; }
+void ReviveUI::OnAdFailed() { _adShowing = false; }
+void ReviveUI::OnAdClosed() { _adShowing = false; }
+
+void ReviveUI::OnAdCompleted() {
+    // The offer may have ended already (declined, or run out): then the racer stays dead.
+    UIMgr* ui = UIMgr::Instance.Get();
+    if (!ui || !ui->HasUI("ReviveUI")) return;
+    ui->Pop();
+    GameMgr* mgr = GameMgr::Instance.Get();
+    if (Player* player = mgr ? mgr->player.Get() : nullptr) player->OnRevive();
 }
 
 void ReviveUI::Balance() {
