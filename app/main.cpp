@@ -37,6 +37,8 @@ std::string DefaultAssetsDir() {
     if (!ec)
         for (const fs::path& candidate : {exe.parent_path() / "assets", exe.parent_path().parent_path() / "assets"})
             if (fs::is_directory(candidate / "scenes", ec)) return candidate.string();
+    // A build outside the source tree still finds the checkout's assets.
+    if (fs::is_directory(fs::path(PAVERUN_SOURCE_ASSETS) / "scenes", ec)) return PAVERUN_SOURCE_ASSETS;
     return "assets";
 }
 

@@ -84,6 +84,12 @@ bool Autopilot::DriveScreens(engine::World& world) {
         return true;
     }
     _adSeen = false;
+    if (_held && mgr.gameState != GameState::Play) {
+        // A finger still down from steering: lift it first, or the next press is a drag.
+        Input::SetPointer(_pointer, false);
+        _held = false;
+        return true;
+    }
     if (_settle > 0) {
         --_settle;
         return true;
@@ -136,6 +142,11 @@ bool Autopilot::DriveScreens(engine::World& world) {
         return true;
     }
     if (BalanceUI* results = Screen<BalanceUI>(ui, "BalanceUI")) {
+        if (_held) {
+            Input::SetPointer(_pointer, false); // lift the steering finger before pressing
+            _held = false;
+            return true;
+        }
         if (_results != results) {
             _results = results;
             _trebleAsked = _continued = false;

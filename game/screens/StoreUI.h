@@ -83,12 +83,12 @@ public:
     int PageCheck() const { return _pageCheck; }
     bool IsClosing() const { return _closing; }
 
+private:
     // A free draw owed for an ad, run 0.1 s after the ad closed. Grants the item even when
-    // the store that asked has gone meanwhile (the player watched the ad), on that store's
-    // page if it is still open, else on the page it was asked for from.
+    // the store that asked has gone meanwhile (the player watched the ad): on that store's
+    // current page while it is open, else on the page the ad was closed on.
     static void GrantAdDraw(engine::Handle<StoreUI> store, int page, int tileCount);
 
-private:
     void ShowPageButtons();
     void ShowChoose(int page);
     // Picks one unowned item of the current page at random, makes it owned, chosen and
