@@ -124,7 +124,7 @@ bool Autopilot::DriveScreens(engine::World& world) {
         return true;
     }
     if (ReviveUI* revive = Screen<ReviveUI>(ui, "ReviveUI")) {
-        if (_reviveOffer != revive) {
+        if (_reviveOffer.Get() != revive) {
             _reviveOffer = revive;
             _reviveAnswered = false;
             ++_activity.reviveOffers;
@@ -147,7 +147,7 @@ bool Autopilot::DriveScreens(engine::World& world) {
             _held = false;
             return true;
         }
-        if (_results != results) {
+        if (_results.Get() != results) {
             _results = results;
             _trebleAsked = _continued = false;
             _wantTreble = _random.Value() < kTrebleShare;
@@ -156,9 +156,9 @@ bool Autopilot::DriveScreens(engine::World& world) {
         if (_wantTreble && !_trebleAsked && results->trebleBtn && results->trebleBtn->gameObject().ActiveInHierarchy()) {
             _trebleAsked = true;
             if (Press(world, results->trebleBtn.Get())) ++_activity.trebleAdRequests;
-        } else if (!_continued) {
-            _continued = true;
-            if (Press(world, results->okBtn.Get())) ++_activity.continues;
+        } else if (!_continued && Press(world, results->okBtn.Get())) {
+            _continued = true; // not shown yet (the screen still animates): try again next frame
+            ++_activity.continues;
         }
         return true;
     }
@@ -169,7 +169,7 @@ void Autopilot::Drive(engine::World& world) {
     GameMgr* mgr = GameMgr::Instance.Get();
     UIMgr* ui = UIMgr::Instance.Get();
     if (!mgr || !ui) return;
-    if (_level != mgr) {
+    if (_level.Get() != mgr) {
         _level = mgr;
         // Some levels the pilot is patient and fills up; others it hurries on with few bricks.
         _bricksWanted = _random.Range(3, 17);

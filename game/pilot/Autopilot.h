@@ -7,11 +7,15 @@
 
 #include "engine/base/MathTypes.h"
 #include "engine/base/Random.h"
+#include "engine/scene/Handle.h"
 
 namespace engine {
 class World;
 }
 class Player;
+class GameMgr;
+class ReviveUI;
+class BalanceUI;
 namespace engine {
 class Button;
 }
@@ -64,15 +68,16 @@ private:
     engine::Vec2 _pointer{0.0f};
     int _bricksWanted = 12;
     bool _mayContinue = false;
-    const void* _level = nullptr; // the race controller the judgement was drawn for
+    // Handles, not pointers: a new screen or controller may reuse a freed one's address.
+    engine::Handle<GameMgr> _level; // the race controller the judgement was drawn for
 
     // Decisions drawn once per level or per offer.
     bool _visitStore = false, _storeVisited = false, _storeDrawn = false, _storeAdAsked = false;
     bool _askPropAd = false, _propAdAsked = false;
-    const void* _reviveOffer = nullptr;
+    engine::Handle<ReviveUI> _reviveOffer;
     int _reviveChoice = 0; // 0 take the ad, 1 decline, 2 let it time out
     bool _reviveAnswered = false;
-    const void* _results = nullptr;
+    engine::Handle<BalanceUI> _results;
     bool _trebleAsked = false, _wantTreble = false, _continued = false;
     bool _adSeen = false, _closeThisAd = false;
     int _settle = 0; // frames to let a screen settle before the next press

@@ -29,7 +29,7 @@ void RaceReport::Observe(engine::World& world) {
     if (!mgr) return;
     const double now = world.Clock().time;
     _now = now;
-    if (mgr != _controller) {
+    if (_controller.Get() != mgr) {
         _controller = mgr;
         Level level;
         // A finish raises the stored level at once; the level played is the one read now.

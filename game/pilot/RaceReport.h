@@ -7,9 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/scene/Handle.h"
+
 namespace engine {
 class World;
 }
+class GameMgr;
 
 class RaceReport {
 public:
@@ -59,5 +62,5 @@ private:
 
     std::vector<Level> _levels;
     double _now = 0;
-    const void* _controller = nullptr;
+    engine::Handle<GameMgr> _controller; // a handle: a new level's controller may reuse the address
 };

@@ -49,7 +49,9 @@ bool IsOwn(int page, int id) {
     return IsSkinPage(page) ? global.IsOwnSkin(id) : global.IsOwnBrick(id);
 }
 
-const char* NoFreeItemWarning(int page) { return IsSkinPage(page) ? "没有空闲皮肤。。。" : "没有空闲砖块。。。"; }
+const char* NoFreeItemWarning(int page) {
+    return IsSkinPage(page) ? "没有空闲皮肤。。。" : "没有空闲砖块。。。";
+}
 
 // Tiles of a page the player can still win, ascending. A template with more tiles than
 // the collection has ids offers only real ids, so a paid draw is always granted.
@@ -123,7 +125,8 @@ void StoreUI::Awake() {
         wire(pageCheckBtns[k], [this, index] { OnPageCheck(index); });
         if (k < pageUnCheckBtns.size()) wire(pageUnCheckBtns[k], [this, index] { OnPageUnCheck(index); });
     }
-    const auto wireTiles = [&](const std::vector<engine::Handle<engine::RectTransform>>& items, void (StoreUI::*click)(int)) {
+    using Tiles = std::vector<engine::Handle<engine::RectTransform>>;
+    const auto wireTiles = [&](const Tiles& items, void (StoreUI::*click)(int)) {
         for (std::size_t k = 0; k < items.size(); ++k) {
             engine::RectTransform* item = items[k].Get();
             engine::Button* button = item ? item->gameObject().GetComponent<engine::Button>() : nullptr;
@@ -284,7 +287,8 @@ void StoreUI::OnCloseClick() {
     engine::Animator* animator = ctrl ? ctrl->animator.Get() : nullptr;
     if (animator && animator->Controller()) animator->SetBool("Close", true);
     engine::World* world = engine::World::Current();
-    if (CameraMgr* camera = world ? world->ActiveScene().FindObjectOfType<CameraMgr>() : nullptr) camera->MoveStoreAway();
+    if (CameraMgr* camera = world ? world->ActiveScene().FindObjectOfType<CameraMgr>() : nullptr)
+        camera->MoveStoreAway();
     // Without a closing animation nothing would ever remove the screen: close at once.
     if (!animator || !animator->Controller()) {
         if (ctrl) ctrl->OnAnimationOver();

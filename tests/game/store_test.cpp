@@ -212,7 +212,9 @@ TEST_F(StoreTest, PaidDrawsRaiseTheirCountersAndReportEveryEvenCount) {
     OpenStore();
     PlayerSaver::SetCoin(100000);
     const auto drawOn = [&](int page) {
-        if (store->PageCheck() != page) ASSERT_TRUE(TapStore(page == 0 ? "SkinTab/UnCheck" : "BrickTab/UnCheck"));
+        if (store->PageCheck() != page) {
+            ASSERT_TRUE(TapStore(page == 0 ? "SkinTab/UnCheck" : "BrickTab/UnCheck"));
+        }
         ASSERT_TRUE(TapDraw());
     };
     drawOn(StoreUI::kSkinPage);
@@ -262,8 +264,8 @@ TEST_F(StoreTest, EachPageGlidesToCentreItsChosenTile) {
     // Skin 23 sits at the far right of its list, skin 11 in the middle, brick 0 at the left.
     OpenLevel({0, 11, 23}, 23);
     OpenStore();
-    const auto centreGap = [&](engine::ScrollRect* scroll, const std::vector<engine::Handle<engine::RectTransform>>& items,
-                               int id) {
+    using Tiles = std::vector<engine::Handle<engine::RectTransform>>;
+    const auto centreGap = [&](engine::ScrollRect* scroll, const Tiles& items, int id) {
         const engine::Rect view = scroll->ViewRect()->CanvasRect();
         return std::abs(items[std::size_t(id)]->CanvasRect().Center().x - view.Center().x);
     };
