@@ -48,6 +48,7 @@ RunResult RunGame(const RunSettings& s) {
             RaceReport report;
             using Clock = std::chrono::steady_clock;
             const auto wallStart = Clock::now();
+            double endAt = -1;
             while (!(s.stop && s.stop->load())) {
                 if (s.frames && world.Clock().frameCount >= *s.frames) break;
                 if (s.seconds && world.Clock().time >= *s.seconds) break;
@@ -64,7 +65,11 @@ RunResult RunGame(const RunSettings& s) {
                 world.Step(kFixedStep);
                 if (s.onFrame) s.onFrame(std::chrono::duration<double, std::micro>(Clock::now() - frameStart).count());
                 report.Observe(world);
-                if (pilot && report.DecidedCount() >= s.levels) break;
+                if (pilot && report.DecidedCount() >= s.levels) {
+                    // Let the results screen open fully (its first frame reports the level).
+                    if (endAt < 0) endAt = world.Clock().time + 1.0;
+                    else if (world.Clock().time >= endAt) break;
+                }
             }
             result.wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
             result.frames = world.Clock().frameCount;

@@ -1,5 +1,8 @@
 // The binary plays level 1 on its own, as a new player would see it run.
+#include <algorithm>
 #include <cstdlib>
+#include <sqlite3.h>
+#include <vector>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -45,5 +48,82 @@ TEST(Autoplay, PlaysLevelOneToItsEndTheSameWayForTheSameSeed) {
     second.erase("wallSeconds");
     EXPECT_EQ(first, second) << "the same seed gives the same race";
 }
+
+} // namespace
+
+namespace {
+
+struct Row {
+    std::string kind, name, value;
+};
+
+std::vector<Row> AnalyticsRows(const std::string& file) {
+    std::vector<Row> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return rows;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT kind, name, ifnull(value, '') FROM events ORDER BY rowid", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        rows.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, 2))});
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+void CheckTenLevels(const std::string& extra, bool adsWork) {
+    testsupport::TempDir dir;
+    const std::string data = dir.File("d"), report = dir.File("r.json");
+    const std::string command = std::string(PAVERUN_BINARY) + " --headless --autoplay --levels 10 --seed 5 " + extra +
+                                " --data-dir " + data + " --report " + report + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(report);
+    const nlohmann::json r = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(r.is_discarded());
+    const auto& levels = r["levels"];
+    ASSERT_EQ(levels.size(), 10u);
+    int wins = 0, coins = 0;
+    std::vector<std::string> expected; // the mission events, in order
+    for (const auto& level : levels) {
+        EXPECT_NE(level["result"], "unfinished");
+        EXPECT_EQ(level["coinsBefore"].get<int>(), coins) << "coins carry from level to level";
+        coins = level["coinsAfter"].get<int>();
+        const std::string id = std::to_string(level["levelId"].get<int>());
+        EXPECT_EQ(level["levelId"].get<int>(), 1 + wins) << "the level moves on once per win";
+        expected.push_back("begin " + id);
+        if (level["result"] == "win") {
+            ++wins;
+            expected.push_back("completed " + id);
+        } else {
+            expected.push_back("failed " + id);
+        }
+    }
+    const auto& progress = r["progress"];
+    EXPECT_EQ(progress.value("LevelId", 1), 1 + wins);
+    EXPECT_EQ(progress.value("Coin", 0), coins);
+    // Every draw the store paid for is a skin or brick style owned now.
+    const int coinDraws = progress.value("CoinBuy", 0), adDraws = progress.value("ADaward", 0);
+    auto owned = [&](const char* key) {
+        const std::string list = progress.value(key, std::string("0"));
+        return int(std::count(list.begin(), list.end(), '|')) + 1;
+    };
+    EXPECT_EQ(owned("Skins") + owned("Bricks") - 2, coinDraws + adDraws);
+    if (!adsWork) {
+        EXPECT_FALSE(progress.contains("ADaward")) << "no ad, no reward";
+        EXPECT_FALSE(progress.contains("AdBalanceAward"));
+    }
+
+    std::vector<std::string> missions;
+    for (const Row& row : AnalyticsRows(data + "/analytics.db")) {
+        if (row.kind != "custom") missions.push_back(row.kind + " " + row.name);
+        else if (!adsWork) EXPECT_TRUE(row.name.rfind("X3AD", 0) != 0 && row.name.rfind("ADaward", 0) != 0) << row.name;
+    }
+    EXPECT_EQ(missions, expected);
+}
+
+TEST(Autoplay, PlaysTenLevelsInARowWithTheStoreAndTheRewards) { CheckTenLevels("", true); }
+
+TEST(Autoplay, PlaysTenLevelsWhenNoAdEverLoads) { CheckTenLevels("--ad-fail-rate 1", false); }
 
 } // namespace
