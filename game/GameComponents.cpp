@@ -9,6 +9,7 @@
 #include "game/race/RaceComponents.h"
 #include "game/racers/RacerComponents.h"
 #include "game/screens/ScreenComponents.h"
+#include "game/screens/StoreComponents.h"
 #include "game/screens/UIMgr.h"
 #include "game/services/AudioMgr.h"
 
@@ -28,6 +29,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterRacerComponents(registry);
     RegisterLevelComponents(registry);
     RegisterScreenComponents(registry);
+    RegisterStoreComponents(registry);
     registry.Add<UIMgr>("UIMgr");
     registry.Add<AudioMgr>("AudioMgr");
 }
