@@ -116,6 +116,7 @@ void Scene::Register(Component& c) {
     if (c._dispatchIndex >= 0) return;
     c._dispatchIndex = int(_dispatch.size());
     _dispatch.push_back(&c);
+    ++_generation;
 }
 
 void Scene::Unregister(Component& c) {
@@ -125,6 +126,7 @@ void Scene::Unregister(Component& c) {
         ++_dispatchHoles;
     }
     c._dispatchIndex = -1;
+    ++_generation;
 }
 
 void Scene::ComponentBecameLive(Component& c) {
@@ -281,6 +283,7 @@ void Scene::CompactDispatch() {
     }
     _dispatch.resize(out);
     _dispatchHoles = 0;
+    ++_generation;
 }
 
 void Scene::Unload() {
@@ -296,6 +299,7 @@ void Scene::Unload() {
     while (!_roots.empty()) _roots.pop_back();
     _dispatch.clear();
     _dispatchHoles = 0;
+    ++_generation;
 }
 
 } // namespace engine

@@ -3,7 +3,10 @@
 // get per-frame calls, which still wait for their first-frame set-up, and what is to be
 // destroyed at the end of the frame. A scene is "staged" while it is being built (no hooks
 // run) and "live" once activated.
+#include <cstdint>
 #include <memory>
+#include <typeindex>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,17 +41,15 @@ public:
     std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
     template <class T>
     T* FindObjectOfType() const {
-        for (Component* c : _dispatch)
-            if (c && c->IsActiveAndEnabled())
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+        for (Component* c : CandidatesOf<T>())
+            if (c->IsActiveAndEnabled()) return static_cast<T*>(c);
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
-        for (Component* c : _dispatch)
-            if (c && c->IsActiveAndEnabled())
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        for (Component* c : CandidatesOf<T>())
+            if (c->IsActiveAndEnabled()) out.push_back(static_cast<T*>(c));
         return out;
     }
     // Every component with per-frame calls, in creation order (holes are nullptr).
@@ -67,6 +68,24 @@ public:
     void Unload();
 
 private:
+    // Every component of type T (running or not), in creation order. The scan is cached per
+    // type until a component is added or removed, so lookups by type stay cheap per frame.
+    template <class T>
+    const std::vector<Component*>& CandidatesOf() const {
+        TypeQuery& q = _typeQueries[std::type_index(typeid(T))];
+        if (q.generation != _generation) {
+            q.components.clear();
+            for (Component* c : _dispatch)
+                if (c && dynamic_cast<T*>(c)) q.components.push_back(c);
+            q.generation = _generation;
+        }
+        return q.components;
+    }
+    struct TypeQuery {
+        std::uint64_t generation = ~std::uint64_t(0);
+        std::vector<Component*> components;
+    };
+
     friend class GameObject;
     friend class Transform;
     friend class Component;
@@ -92,6 +111,8 @@ private:
     std::vector<Handle<Component>> _pendingStarts;
     std::vector<Handle<GameObject>> _destroyObjects;
     std::vector<Handle<Component>> _destroyComponents;
+    std::uint64_t _generation = 0; // changes whenever a component joins or leaves
+    mutable std::unordered_map<std::type_index, TypeQuery> _typeQueries;
 };
 
 } // namespace engine

@@ -115,8 +115,6 @@ void UiSystem::OnInput(World&) {
     if (_pressing && !held) Release(pixel);
 }
 
-void UiSystem::OnDraw(World&) { UpdateLayout(); }
-
 void UiSystem::OnSceneUnloading(World&, Scene&) { ClearPress(); }
 
 void UiSystem::FeedTyping() {

@@ -38,11 +38,10 @@ public:
     float dragThreshold = 10.0f;
 
     void OnInput(World& world) override;
-    // Lays out again, so drawing sees what this frame's code changed.
-    void OnDraw(World& world) override;
     void OnSceneUnloading(World& world, Scene& scene) override;
 
-    // Runs every active canvas's layout now.
+    // Runs every active canvas's layout now (a renderer calls it before drawing, so what this
+    // frame's code changed is drawn where it belongs).
     void UpdateLayout();
     // The object of the topmost graphic under a screen pixel, or nullptr.
     GameObject* Raycast(Vec2 screenPixel);
