@@ -312,3 +312,21 @@ TEST_F(RaceTest, RobotsTakeAShortcutOnlyWithBricksEnoughToPaveItAndOnlyOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RaceTest, TheInterfaceCanBeDrivenByWidgetPathsAsAFingerWould) {
+    ASSERT_TRUE(world->LoadScene("1"));
+    ASSERT_TRUE(ui->WaitFor("Canvas/StartUI", 1)) << "the start screen opens on the level's first frames";
+    ASSERT_TRUE(ui->Press("Canvas/StartUI/NameBar/ChangeNameBtn"));
+    ui->Erase(6); // the field opens with the saved name, "Player"
+    ui->Type("铺路小王");
+    EXPECT_EQ(PlayerSaver::GetName(), "铺路小王");
+    ASSERT_TRUE(ui->Press("Canvas/StartUI/SideBar/SoundBtn"));
+    EXPECT_FALSE(GameSaveData::SettingSaver::IsAudioOpen());
+    ASSERT_TRUE(ui->Press("Canvas/StartUI/TapArea"));
+    EXPECT_EQ(Mgr().gameState, GameState::Start);
+    EXPECT_FALSE(ui->Press("Canvas/StartUI/TapArea")) << "gone once tapped";
+}
+
+} // namespace

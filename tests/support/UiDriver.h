@@ -53,6 +53,13 @@ public:
         _world.Step(1 / 60.0f);
     }
 
+    // Presses Backspace `count` times in one frame in the focused field.
+    void Erase(int count) {
+        engine::Input::BeginFrame();
+        for (int i = 0; i < count; ++i) engine::Input::PressKey(engine::Key::Backspace);
+        _world.Step(1 / 60.0f);
+    }
+
     // Runs frames until the object at `path` is there and active, for at most `seconds`.
     bool WaitFor(const std::string& path, float seconds) {
         for (int i = 0, n = int(seconds * 60); i <= n; ++i) {
