@@ -30,6 +30,7 @@
 #include "game/screens/ScreenComponents.h"
 #include "game/screens/StartUI.h"
 #include "game/screens/UIMgr.h"
+#include "support/StillLevel.h"
 #include "support/TempDir.h"
 
 using GameSaveData::PlayerSaver;
@@ -61,18 +62,11 @@ struct ScreenFixture : ::testing::Test {
         RegisterScreenComponents(registry);
         world = std::make_unique<engine::World>(reader, registry);
         systems = std::make_unique<engine::EngineSystems>(*world);
-        engine::GameObject* canvas = world->CreateObject("Canvas");
-        canvas->AddComponent<engine::Canvas>();
-        canvas->AddComponent<engine::RectTransform>();
-        stack = world->CreateObject("UI")->AddComponent<UIMgr>();
-
-        engine::GameObject* level = world->CreateObject("Level");
-        level->SetActive(false);
-        mgr = level->AddComponent<GameMgr>();
-        GameMgr::Instance = mgr;
-        grid = level->AddComponent<LevelStart>();
-        mgr->levelStart = grid;
-        racers = world->CreateObject("Racers", &level->transform());
+        const testsupport::StillLevel level(*world);
+        stack = level.stack;
+        mgr = level.mgr;
+        grid = level.grid;
+        racers = level.racers;
     }
     ~ScreenFixture() override {
         engine::Input::Reset();

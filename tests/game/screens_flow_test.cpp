@@ -40,6 +40,7 @@
 #include "game/services/AdMgr.h"
 #include "game/services/AudioMgr.h"
 #include "support/LogCapture.h"
+#include "support/StillLevel.h"
 #include "support/TempDir.h"
 
 using GameSaveData::PlayerSaver;
@@ -93,19 +94,12 @@ struct FlowFixture : ::testing::Test {
         RegisterGameComponents(registry);
         world = std::make_unique<engine::World>(*reader, registry);
         systems = std::make_unique<engine::EngineSystems>(*world);
-        engine::GameObject* canvas = world->CreateObject("Canvas");
-        canvas->AddComponent<engine::Canvas>();
-        canvas->AddComponent<engine::RectTransform>();
-        stack = world->CreateObject("UI")->AddComponent<UIMgr>();
+        const testsupport::StillLevel level(*world);
+        stack = level.stack;
+        mgr = level.mgr;
+        grid = level.grid;
+        racers = level.racers;
         audio = world->CreateObject("Audio")->AddComponent<AudioMgr>();
-
-        engine::GameObject* level = world->CreateObject("Level");
-        level->SetActive(false);
-        mgr = level->AddComponent<GameMgr>();
-        GameMgr::Instance = mgr;
-        grid = level->AddComponent<LevelStart>();
-        mgr->levelStart = grid;
-        racers = world->CreateObject("Racers", &level->transform());
     }
     ~FlowFixture() override {
         engine::Input::Reset();
