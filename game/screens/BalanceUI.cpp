@@ -199,15 +199,6 @@ void BalanceUI::UpdateShowRank() {
         engine::Log::Error("BalanceUI: no race controller or no rankContainer; the list stays as it is");
         return;
     }
-    engine::World& world = *engine::World::Current();
-    engine::Transform& parent = container->transform();
-    // The old rows go at the end of the frame; hidden now, they neither take a slot in the
-    // container's layout nor show under the new ones for that last frame.
-    for (std::size_t i = parent.ChildCount(); i-- > 0;) {
-        engine::GameObject& old = parent.GetChild(i)->gameObject();
-        old.SetActive(false);
-        world.Destroy(&old);
-    }
 
     struct Row {
         const std::string* resource;
@@ -246,21 +237,44 @@ void BalanceUI::UpdateShowRank() {
         listed.insert(*next++);
     }
 
-    for (const Row& row : rows) CreateRow(*row.resource, row.rank, row.name, row.coin);
-
+    std::size_t shown = 0;
+    for (const Row& row : rows) ShowRow(shown++, *row.resource, row.rank, row.name, row.coin);
     if (!playerSeen)
         if (const Rank* mine = mgr->GetPlayerRank()) {
             engine::Log::Info(engine::Cat("不在前10 =》", mine->rank));
-            CreateRow(myRankPfb, mine->rank, mine->name, mgr->GetCoinByRank(mine->rank));
+            ShowRow(shown++, myRankPfb, mine->rank, mine->name, mgr->GetCoinByRank(mine->rank));
         }
+    // Rows left over from a longer list go at the end of the frame; hidden now, they take no
+    // slot in the container's layout for that last frame.
+    for (std::size_t i = shown; i < _listRows.size(); ++i)
+        if (engine::GameObject* old = _listRows[i].row.Get()) {
+            old->SetActive(false);
+            engine::World::Current()->Destroy(old);
+        }
+    _listRows.resize(std::min(shown, _listRows.size()));
 }
 
-engine::GameObject* BalanceUI::CreateRow(const std::string& resource, int rank, const std::string& name, int coin) {
-    engine::GameObject* row = engine::World::Current()->Instantiate(resource, &rankContainer->transform());
-    if (!row) return nullptr; // the world has said why
+void BalanceUI::ShowRow(std::size_t index, const std::string& resource, int rank, const std::string& name, int coin) {
+    engine::World& world = *engine::World::Current();
+    if (index < _listRows.size() && _listRows[index].resource != &resource) {
+        if (engine::GameObject* old = _listRows[index].row.Get()) {
+            old->SetActive(false);
+            world.Destroy(old);
+        }
+        _listRows[index].row = nullptr;
+    }
+    if (index >= _listRows.size()) _listRows.resize(index + 1);
+    ListRow& slot = _listRows[index];
+    if (!slot.row) {
+        engine::GameObject* row = world.Instantiate(resource, &rankContainer->transform());
+        if (!row) return; // the world has said why
+        slot.row = row;
+        slot.resource = &resource;
+    }
+    engine::GameObject* row = slot.row.Get();
+    row->transform().SetSiblingIndex(int(index)); // list order is row order
     if (RankView* view = row->GetComponent<RankView>()) view->ShowRank(rank, name, coin);
     else engine::Log::Error("BalanceUI: row template \"" + resource + "\" has no RankView");
-    return row;
 }
 
 void BalanceUI::FillRandomRankNames() {

@@ -81,7 +81,16 @@ private:
     std::string GenRandomRank(int r);
     bool IsInRandomRank(const std::string& name) const;
     void FillRandomRankNames();
-    engine::GameObject* CreateRow(const std::string& resource, int rank, const std::string& name, int coin);
+    // Shows row `index` of the list from `resource`, reusing the row already there when it
+    // came from the same template (every arrival rebuilds the list; with a full grid that is
+    // many rows many times).
+    void ShowRow(std::size_t index, const std::string& resource, int rank, const std::string& name, int coin);
+
+    struct ListRow {
+        engine::Handle<engine::GameObject> row;
+        const std::string* resource = nullptr;
+    };
+    std::vector<ListRow> _listRows;
     void PayTreble();
     void LoadNextLevel();
 
