@@ -96,9 +96,18 @@ bool Autopilot::DriveScreens(engine::World& world) {
     }
 
     if (StoreUI* store = Screen<StoreUI>(ui, "StoreUI")) {
-        const int price = Global::Instance().DrawCoinTake(Global::Instance().OwnSkinCount());
-        if (!_storeDrawn && GameSaveData::PlayerSaver::GetCoin() >= price &&
-            Global::Instance().OwnSkinCount() < GameConst::SkinTotalCount) {
+        // Half the visits go to the brick styles' page first.
+        const int wanted = _storeBrickPage ? StoreUI::kBrickPage : StoreUI::kSkinPage;
+        if (!_storeTabPressed && store->PageCheck() != wanted) {
+            _storeTabPressed = true; // one try: without the tab the pilot shops where it is
+            if (std::size_t(wanted) < store->pageUnCheckBtns.size()) Press(world, store->pageUnCheckBtns[wanted].Get());
+            return true;
+        }
+        const int page = store->PageCheck() == StoreUI::kBrickPage ? StoreUI::kBrickPage : StoreUI::kSkinPage;
+        Global& global = Global::Instance();
+        const int owned = page == StoreUI::kBrickPage ? global.OwnBrickCount() : global.OwnSkinCount();
+        const int total = page == StoreUI::kBrickPage ? GameConst::BrickTotalCount : GameConst::SkinTotalCount;
+        if (!_storeDrawn && GameSaveData::PlayerSaver::GetCoin() >= global.DrawCoinTake(owned) && owned < total) {
             _storeDrawn = true;
             if (Press(world, store->drawBtn.Get())) ++_activity.coinDraws;
         } else if (!_storeAdAsked) {
@@ -175,7 +184,8 @@ void Autopilot::Drive(engine::World& world) {
         _bricksWanted = _random.Range(3, 17);
         _visitStore = _random.Value() < kStoreVisitShare;
         _askPropAd = _random.Value() < kPropAdShare;
-        _storeVisited = _storeDrawn = _storeAdAsked = _propAdAsked = false;
+        _storeBrickPage = _random.Value() < 0.5f;
+        _storeVisited = _storeDrawn = _storeAdAsked = _propAdAsked = _storeTabPressed = false;
         _tapDown = _held = false;
         _settle = 0;
     }

@@ -73,6 +73,7 @@ private:
 
     // Decisions drawn once per level or per offer.
     bool _visitStore = false, _storeVisited = false, _storeDrawn = false, _storeAdAsked = false;
+    bool _storeBrickPage = false, _storeTabPressed = false;
     bool _askPropAd = false, _propAdAsked = false;
     engine::Handle<ReviveUI> _reviveOffer;
     int _reviveChoice = 0; // 0 take the ad, 1 decline, 2 let it time out
