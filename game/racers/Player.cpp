@@ -89,9 +89,10 @@ void Player::Update() {
             transform().SetPosition(Vec3(p.x, 0.0f, p.z));
         }
     }
-    if (engine::Canvas* label = nameCanvas.Get())
-        if (engine::GameObject* camera = World().ActiveScene().FindWithTag("MainCamera"))
-            label->transform().SetRotation(camera->transform().Rotation());
+    if (engine::Canvas* label = nameCanvas.Get()) {
+        if (!_camera) _camera = World().ActiveScene().FindWithTag("MainCamera");
+        if (engine::GameObject* camera = _camera.Get()) label->transform().SetRotation(camera->transform().Rotation());
+    }
 }
 
 void Player::OnTriggerEnter(engine::Collider& other) {

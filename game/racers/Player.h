@@ -28,4 +28,5 @@ private:
     engine::Vec3 _downInputPos{0.0f};
     engine::Vec3 _lastInputPos{0.0f};
     engine::Handle<engine::GameObject> _forward;
+    engine::Handle<engine::GameObject> _camera; // the main camera, found once
 };
