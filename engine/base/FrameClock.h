@@ -14,7 +14,6 @@ public:
         unscaledTime += realDelta;
         ++frameCount;
     }
-    void Reset() { *this = FrameClock{}; }
 
     float deltaTime = 0.0f;
     float unscaledDeltaTime = 0.0f;

@@ -52,10 +52,6 @@ void World::Destroy(Component* component) {
     if (Scene* s = component->gameObject().GetScene()) s->MarkDestroy(*component);
 }
 
-bool World::SceneExists(const std::string& name) const {
-    return IsPlainName(name) && _assets.Exists(SceneLoader::FileOfScene(name));
-}
-
 std::unique_ptr<Scene> World::BuildScene(const std::string& name) {
     if (!IsPlainName(name)) {
         Log::Error("Scene name refused (only letters, digits, '-' and '_'): \"" + name + "\"");

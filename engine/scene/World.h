@@ -54,8 +54,6 @@ public:
     void Destroy(Component* component);
 
     // --- Scenes ---
-    // True when `name` is a plain scene name with a file "scenes/<name>.json".
-    bool SceneExists(const std::string& name) const;
     // Builds the scene now and switches to it after the current frame (at once when
     // called outside a frame, as at start-up). False, with an error logged, when the name
     // is refused or the file cannot be built; the open scene then stays.
