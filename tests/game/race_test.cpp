@@ -330,3 +330,27 @@ TEST_F(RaceTest, TheInterfaceCanBeDrivenByWidgetPathsAsAFingerWould) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RaceTest, ARobotOffTheMeshAndAPropTakenByTwoRacersCrashNothing) {
+    StartLevel("1");
+    RunUntilPlay();
+    // A robot far off the course: its agent finds no path and it simply stands and falls.
+    Robot& lost = *Mgr().robots[0].Get();
+    lost.transform().SetPosition({80, 0, 40});
+    // Two racers run into the same prop in the same step: one takes it, once.
+    engine::GameObject* shoes = world->Instantiate("course/Shoes");
+    ASSERT_NE(shoes, nullptr);
+    const engine::Vec3 spot = ThePlayer().transform().Position() + ThePlayer().transform().Forward() * 1.5f;
+    shoes->transform().SetPosition(spot);
+    Robot& other = *Mgr().robots[1].Get();
+    other.transform().SetPosition(spot - engine::Vec3(0, 0, 0.2f));
+    RunFor(3);
+    const int takers = int(ThePlayer().isPropAccel || ThePlayer().accelFactor > 1) + int(other.isPropAccel || other.accelFactor > 1);
+    EXPECT_LE(takers, 1) << "a prop serves one racer";
+    EXPECT_EQ(world->ActiveScene().FindObject("Shoes"), nullptr);
+    EXPECT_NE(lost.roleState, RoleState::END);
+}
+
+} // namespace
