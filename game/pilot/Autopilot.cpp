@@ -60,14 +60,7 @@ bool Autopilot::Press(engine::World& world, engine::Button* button) {
     return true;
 }
 
-template <class T>
-static T* Screen(UIMgr& ui, const char* name) {
-    engine::GameObject* o = ui.FindUI(name);
-    return o ? o->GetComponent<T>() : nullptr;
-}
-
 bool Autopilot::DriveScreens(engine::World& world) {
-    UIMgr& ui = *UIMgr::Instance.Get();
     GameMgr& mgr = *GameMgr::Instance.Get();
     engine::AdNetwork& ads = engine::AdNetwork::Current();
 
@@ -95,7 +88,7 @@ bool Autopilot::DriveScreens(engine::World& world) {
         return true;
     }
 
-    if (StoreUI* store = Screen<StoreUI>(ui, "StoreUI")) {
+    if (StoreUI* store = UIMgr::FindScreen<StoreUI>("StoreUI")) {
         // Half the visits go to the brick styles' page first.
         const int wanted = _storeBrickPage ? StoreUI::kBrickPage : StoreUI::kSkinPage;
         if (!_storeTabPressed && store->PageCheck() != wanted) {
@@ -119,7 +112,7 @@ bool Autopilot::DriveScreens(engine::World& world) {
         return true;
     }
     if (mgr.gameState == GameState::Wait) {
-        StartUI* start = Screen<StartUI>(ui, "StartUI");
+        StartUI* start = UIMgr::FindScreen<StartUI>("StartUI");
         if (!start) return false;
         if (_visitStore && !_storeVisited) {
             _storeVisited = true;
@@ -132,7 +125,7 @@ bool Autopilot::DriveScreens(engine::World& world) {
         }
         return true;
     }
-    if (ReviveUI* revive = Screen<ReviveUI>(ui, "ReviveUI")) {
+    if (ReviveUI* revive = UIMgr::FindScreen<ReviveUI>("ReviveUI")) {
         if (_reviveOffer.Get() != revive) {
             _reviveOffer = revive;
             _reviveAnswered = false;
@@ -150,7 +143,7 @@ bool Autopilot::DriveScreens(engine::World& world) {
         }
         return true;
     }
-    if (BalanceUI* results = Screen<BalanceUI>(ui, "BalanceUI")) {
+    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {
         if (_held) {
             Input::SetPointer(_pointer, false); // lift the steering finger before pressing
             _held = false;

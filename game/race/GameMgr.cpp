@@ -27,18 +27,6 @@ namespace {
 
 engine::World& World() { return *engine::World::Current(); }
 
-GameUI* Hud() {
-    UIMgr* ui = UIMgr::Instance.Get();
-    engine::GameObject* hud = ui ? ui->FindUI("GameUI") : nullptr;
-    return hud ? hud->GetComponent<GameUI>() : nullptr;
-}
-
-BalanceUI* Results() {
-    UIMgr* ui = UIMgr::Instance.Get();
-    engine::GameObject* screen = ui ? ui->FindUI("BalanceUI") : nullptr;
-    return screen ? screen->GetComponent<BalanceUI>() : nullptr;
-}
-
 // Places a new racer at a grid slot: the slot's x and z at height 0, then the slot's facing.
 template <class T>
 T* SpawnRacer(const char* resource, engine::GameObject& slot) {
@@ -119,7 +107,7 @@ void GameMgr::PrepareGame() {
         ui->Push("GameUI");
         ui->Push("StartUI");
     }
-    if (GameUI* hud = Hud()) hud->ShowPeople();
+    if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->ShowPeople();
 }
 
 void GameMgr::StartGame() {
@@ -151,11 +139,11 @@ void GameMgr::CreateRobot() {
         engine::Log::Info("机器人创建完毕");
         StartCountDown();
     }
-    if (GameUI* hud = Hud()) hud->ShowPeople();
+    if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->ShowPeople();
 }
 
 void GameMgr::StartCountDown() {
-    GameUI* hud = Hud();
+    GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI");
     engine::Handle<engine::GameObject> countDown = hud ? hud->timerCountDown : nullptr;
     engine::Handle<engine::GameObject> ready = hud ? hud->readyObj : nullptr;
     if (countDown) countDown->SetActive(true);
@@ -178,7 +166,7 @@ void GameMgr::PlayGame() {
             robot->roleState = RoleState::PLAY;
             robot->SetRobotState(RobotNavState::AUTO);
         }
-    if (GameUI* hud = Hud()) hud->ShowGameRank();
+    if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->ShowGameRank();
 }
 
 int GameMgr::GetCoinByRank(int rank) const {
@@ -192,10 +180,10 @@ void GameMgr::AddRank(int rank, const std::string& name, bool isPlayerRank) {
     if (isPlayerRank) {
         const int award = GetCoinByRank(rank);
         PlayerSaver::SetCoin(PlayerSaver::GetCoin() + award);
-        if (GameUI* hud = Hud()) hud->UpdateCoin(award);
+        if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(award);
     }
-    if (UIMgr* ui = UIMgr::Instance.Get(); ui && ui->HasUI("BalanceUI"))
-        if (BalanceUI* results = Results()) results->ReplaceRandomRankName(rank, name);
+    // The results screen, when open, keeps its made-up names from repeating a finisher's.
+    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) results->ReplaceRandomRankName(rank, name);
 }
 
 const Rank* GameMgr::GetRank(int r) const {
@@ -224,7 +212,7 @@ void GameMgr::GameOver(bool win) {
     if (win) PlayerSaver::SetLevelId(PlayerSaver::GetLevelId() + 1);
     else AddRank(GetRoleNum(), player ? player->roleName : std::string(), true);
     ui->Push("BalanceUI");
-    if (BalanceUI* results = Results()) {
+    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {
         results->Init(PlayerSaver::GetLevelId() - 1);
         results->UpdateShowRank();
     }

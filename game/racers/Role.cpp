@@ -43,13 +43,6 @@ namespace {
 engine::World& World() { return *engine::World::Current(); }
 float DeltaTime() { return World().Clock().deltaTime; }
 
-template <class T>
-T* FindScreen(const char* name) {
-    UIMgr* ui = UIMgr::Instance.Get();
-    engine::GameObject* screen = ui ? ui->FindUI(name) : nullptr;
-    return screen ? screen->GetComponent<T>() : nullptr;
-}
-
 void PlayEffect(engine::ParticleEffect* fx, bool play) {
     if (!fx) return;
     if (play) fx->Play();
@@ -304,7 +297,7 @@ void Role::HandleTriggerEnter(engine::Collider& other) {
         AddBrick();
         if (IsThePlayer()) {
             SdkInterface::Vibrate();
-            if (GameUI* hud = FindScreen<GameUI>("GameUI")) hud->ShowScore();
+            if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->ShowScore();
             AudioMgr::PlayEffect(AudioConst::AudioGetBrick);
         }
     } else if (tag == "PortalDoor") {
@@ -457,7 +450,7 @@ void Role::RunToEndStand() {
             end->ShowScorePoints();
         } else if (UIMgr* ui = UIMgr::Instance.Get()) {
             ui->Push("BalanceUI");
-            if (BalanceUI* results = FindScreen<BalanceUI>("BalanceUI")) results->Init(PlayerSaver::GetLevelId() - 1);
+            if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) results->Init(PlayerSaver::GetLevelId() - 1);
         }
     } else if (auto* agent = navMeshAgent.Get()) {
         agent->SetStopped(true);
@@ -475,7 +468,7 @@ void Role::ArriveAtStand(engine::Handle<engine::GameObject> standHandle) {
         auto* body = brick->AddComponent<engine::Rigidbody>();
         body->AddForce(brick->transform().Forward() * 100.0f);
     }
-    if (BalanceUI* results = FindScreen<BalanceUI>("BalanceUI")) results->UpdateShowRank();
+    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) results->UpdateShowRank();
 }
 
 void Role::GamePlayerEnd() {
@@ -489,7 +482,7 @@ void Role::GamePlayerEnd() {
     if (mgr && end && player && i >= 0 && i < int(end->scoreEnds.size()) && end->scoreEnds[i]) {
         const int bonus = mgr->GetCoinByRank(rank) * (i + 1);
         PlayerSaver::SetCoin(PlayerSaver::GetCoin() + bonus);
-        if (GameUI* hud = FindScreen<GameUI>("GameUI")) hud->UpdateCoin(bonus);
+        if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(bonus);
         ScoreEnd* platform = end->scoreEnds[i].Get();
         const Vec3 pp = platform->transform().Position();
         const Vec3 target(pp.x, 0.0f, pp.z);
@@ -515,7 +508,7 @@ void Role::GamePlayerEnd() {
     }
     if (UIMgr* ui = UIMgr::Instance.Get()) {
         ui->Push("BalanceUI");
-        if (BalanceUI* results = FindScreen<BalanceUI>("BalanceUI")) results->Init(PlayerSaver::GetLevelId() - 1);
+        if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) results->Init(PlayerSaver::GetLevelId() - 1);
     }
 }
 

@@ -152,9 +152,7 @@ void BalanceUI::PayTreble() {
     _treblePaid = true;
     const int treble = 3 * mgr->GetCoinByRank(mine->rank);
     PlayerSaver::SetCoin(PlayerSaver::GetCoin() + treble);
-    UIMgr* ui = UIMgr::Instance.Get();
-    if (engine::GameObject* hudObject = ui ? ui->FindUI("GameUI") : nullptr)
-        if (GameUI* hud = hudObject->GetComponent<GameUI>()) hud->UpdateCoin(treble);
+    if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(treble);
     if (engine::Button* button = trebleBtn.Get()) button->gameObject().SetActive(false);
     const int count = PlayerSaver::GetAdBalanceAward() + 1;
     PlayerSaver::SetAdBalanceAward(count);

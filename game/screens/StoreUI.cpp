@@ -107,13 +107,6 @@ void SendEvent(const std::string& name, int n) {
     AnalyticsMgr::OnEvent(id, id);
 }
 
-template <class Screen>
-Screen* FindScreen(const char* name) {
-    UIMgr* ui = UIMgr::Instance.Get();
-    engine::GameObject* root = ui ? ui->FindUI(name) : nullptr;
-    return root ? root->GetComponent<Screen>() : nullptr;
-}
-
 } // namespace
 
 void StoreUI::Awake() {
@@ -233,8 +226,8 @@ void StoreUI::OnDrawClick() {
         const int n = Count(&PlayerSaver::GetCoinBuyBrick, &PlayerSaver::SetCoinBuyBrick);
         if (n % 2 == 0) SendEvent("LuckyBrick", n);
     }
-    if (GameUI* hud = FindScreen<GameUI>("GameUI")) hud->ShowCoin();
-    if (StartUI* start = FindScreen<StartUI>("StartUI")) start->ShowTip();
+    if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->ShowCoin();
+    if (StartUI* start = UIMgr::FindScreen<StartUI>("StartUI")) start->ShowTip();
     const int n = Count(&PlayerSaver::GetCoinBuy, &PlayerSaver::SetCoinBuy);
     if (n % 2 == 0) SendEvent("Lucky", n);
 }

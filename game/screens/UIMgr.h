@@ -29,6 +29,13 @@ public:
     bool Pop();
     bool HasUI(const std::string& uiName) const;
     engine::GameObject* FindUI(const std::string& uiName) const;
+    // The component of type T on the open screen `uiName` of the current stack, or nullptr.
+    template <class T>
+    static T* FindScreen(const std::string& uiName) {
+        UIMgr* ui = Instance.Get();
+        engine::GameObject* screen = ui ? ui->FindUI(uiName) : nullptr;
+        return screen ? screen->GetComponent<T>() : nullptr;
+    }
     // Whether the pointer is over any element of the interface.
     bool IsMousePositionOverUI() const;
 
