@@ -75,10 +75,13 @@ void GameMgr::Update() {
     PrepareGame();
 }
 
-int GameMgr::GetRoleNum() const {
-    const int byLevel = (PlayerSaver::GetLevelId() - 1) / 2 + 4;
-    const int slots = levelStart ? int(levelStart->standTrans.size()) : 0;
+int GameMgr::RoleNumFor(int levelId, int slots) {
+    const int byLevel = (std::max(levelId, 1) - 1) / 2 + 4;
     return std::min(byLevel, slots);
+}
+
+int GameMgr::GetRoleNum() const {
+    return RoleNumFor(PlayerSaver::GetLevelId(), levelStart ? int(levelStart->standTrans.size()) : 0);
 }
 
 void GameMgr::PrepareGame() {
@@ -179,7 +182,7 @@ void GameMgr::AddRank(int rank, const std::string& name, bool isPlayerRank) {
     ranks.insert(ranks.begin(), Rank{rank, name, isPlayerRank});
     if (isPlayerRank) {
         const int award = GetCoinByRank(rank);
-        PlayerSaver::SetCoin(PlayerSaver::GetCoin() + award);
+        PlayerSaver::AddCoin(award);
         if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(award);
     }
     // The results screen, when open, keeps its made-up names from repeating a finisher's.
@@ -209,7 +212,7 @@ void GameMgr::GameOver(bool win) {
     UIMgr* ui = UIMgr::Instance.Get();
     if (!ui || ui->HasUI("BalanceUI")) return;
     isWin = win;
-    if (win) PlayerSaver::SetLevelId(PlayerSaver::GetLevelId() + 1);
+    if (win) PlayerSaver::RaiseLevelId();
     else AddRank(GetRoleNum(), player ? player->roleName : std::string(), true);
     ui->Push("BalanceUI");
     if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {

@@ -51,6 +51,9 @@ public:
     const Rank* GetPlayerRank() const;
     int GetCoinByRank(int rank) const;
     int GetRoleNum() const;
+    // The field for a level on a grid of `slots`: one more racer every two levels from four
+    // (a level number below 1 counts as 1), at most the grid.
+    static int RoleNumFor(int levelId, int slots);
     int GetAliveRoleCount() const;
     void GameSprint();
     void SetLevelStart(LevelStart* ls);

@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/core/GameSaveData.h"
 #include "game/core/Global.h"
+#include "game/core/SaturatingAdd.h"
 #include "game/core/SceneMgr.h"
 #include "game/race/GameMgr.h"
 #include "game/racers/Robot.h"
@@ -84,7 +85,7 @@ void BalanceUI::Start() {
     // Progress through the group of ten levels this one belongs to.
     const int group = _curLevelId / 10 + 1;
     _fromPercent = 0;
-    _toPercent = float(std::min((_curLevelId + 1 - (group - 1) * 10) * 10, 100));
+    _toPercent = float(std::min((_curLevelId - (group - 1) * 10 + 1) * 10, 100));
     if (engine::RectTransform* bar = proBar.Get()) {
         _barRect = bar->LayoutRect();
         _barWidth = _barRect.width;
@@ -151,10 +152,10 @@ void BalanceUI::PayTreble() {
     }
     _treblePaid = true;
     const int treble = 3 * mgr->GetCoinByRank(mine->rank);
-    PlayerSaver::SetCoin(PlayerSaver::GetCoin() + treble);
+    PlayerSaver::AddCoin(treble);
     if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(treble);
     if (engine::Button* button = trebleBtn.Get()) button->gameObject().SetActive(false);
-    const int count = PlayerSaver::GetAdBalanceAward() + 1;
+    const int count = SaturatingAdd(PlayerSaver::GetAdBalanceAward(), 1);
     PlayerSaver::SetAdBalanceAward(count);
     const std::string event = "X3AD" + std::to_string(count);
     AnalyticsMgr::OnEvent(event, event);

@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameSaveData.h"
+#include "game/core/SaturatingAdd.h"
 #include "game/race/GameMgr.h"
 #include "game/racers/Player.h"
 #include "game/racers/Role.h"
@@ -50,7 +51,7 @@ void GameUI::ShowCoin() {
 }
 
 void GameUI::UpdateCoin(int count) {
-    _coinCount = std::min(_coinCount + count, PlayerSaver::GetCoin());
+    _coinCount = std::min(SaturatingAdd(_coinCount, count), PlayerSaver::GetCoin());
     SetText(coinTxt, std::to_string(_coinCount));
 }
 

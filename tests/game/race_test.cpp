@@ -3,6 +3,10 @@
 // race refuses.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+#include <vector>
+
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavSurface.h"
 #include "engine/physics/Collision.h"
@@ -351,6 +355,48 @@ TEST_F(RaceTest, ARobotOffTheMeshAndAPropTakenByTwoRacersCrashNothing) {
     EXPECT_LE(takers, 1) << "a prop serves one racer";
     EXPECT_EQ(world->ActiveScene().FindObject("Shoes"), nullptr);
     EXPECT_NE(lost.roleState, RoleState::END);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RaceTest, StoredLevelsAndCoinsAtTheEndsOfTheRangeRaceAndHold) {
+    const struct {
+        int level, coins;
+        bool win; // second place, or a loss
+        int racers, levelAfter, coinsAfter;
+    } cases[] = {
+        {INT_MAX, INT_MAX - 10, true, -1, INT_MAX, INT_MAX}, // the whole grid; -1 stands for its size
+        {INT_MAX - 1, 0, false, -1, INT_MAX - 1, 30},
+        {-5, 0, true, 4, 2, 50},
+        {-2147483647, INT_MAX, false, 4, -2147483647, INT_MAX}, // a loss keeps the stored number
+        {INT_MIN, 0, true, 4, 2, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        PlayerSaver::SetLevelId(c.level);
+        PlayerSaver::SetCoin(c.coins);
+        StartLevel("1");
+        RunUntilPlay();
+        const int slots = int(Mgr().levelStart->standTrans.size());
+        EXPECT_EQ(Mgr().GetRoleNum(), c.racers < 0 ? slots : c.racers);
+        EXPECT_EQ(int(Mgr().robots.size()), Mgr().GetRoleNum() - 1);
+        if (c.win) {
+            const engine::Vec3 end = Mgr().levelEnd->endPoint->transform().Position();
+            Mgr().robots[0]->transform().SetPosition(end);
+            Frame();
+            ThePlayer().transform().SetPosition(end + engine::Vec3(0.5f, 0, 0));
+            Frame();
+            EXPECT_EQ(ThePlayer().rank, 2);
+        } else {
+            Mgr().GameOver(false);
+        }
+        EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
+        EXPECT_EQ(engine::PrefsStore::Shared().GetInt("LevelId", 0), c.levelAfter);
+        EXPECT_EQ(PlayerSaver::GetCoin(), c.coinsAfter);
+        RunFor(1);
+    }
 }
 
 } // namespace
