@@ -81,6 +81,7 @@ int GameMgr::RoleNumFor(int levelId, int slots) {
 }
 
 int GameMgr::GetRoleNum() const {
+    if (_roleNum > 0) return _roleNum;
     return RoleNumFor(PlayerSaver::GetLevelId(), levelStart ? int(levelStart->standTrans.size()) : 0);
 }
 
@@ -89,7 +90,8 @@ void GameMgr::PrepareGame() {
         engine::Log::Error("GameMgr: the level has no start grid with at least two slots; the race cannot start");
         return;
     }
-    const int n = GetRoleNum();
+    _roleNum = RoleNumFor(PlayerSaver::GetLevelId(), int(levelStart->standTrans.size()));
+    const int n = _roleNum;
     const int r = engine::Random::Shared().Range(0, n);
     _playerStandIndex = std::min(std::max(0, r - 1), n - 1);
     engine::Log::Info(engine::Cat("Player站位:", _playerStandIndex));

@@ -12,6 +12,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "game/core/GameSaveData.h"
 #include "game/race/CameraMgr.h"
 #include "game/race/GameMgr.h"
@@ -21,6 +22,8 @@
 #include "game/racers/LevelProps.h"
 #include "game/racers/Player.h"
 #include "game/racers/Robot.h"
+#include "game/screens/BalanceUI.h"
+#include "game/screens/RankView.h"
 #include "game/screens/ReviveUI.h"
 #include "game/screens/StartUI.h"
 #include "game/screens/UIMgr.h"
@@ -360,6 +363,48 @@ TEST_F(RaceTest, ARobotOffTheMeshAndAPropTakenByTwoRacersCrashNothing) {
 } // namespace
 
 namespace {
+
+// The finishing list on show: "place name" per row, in order.
+std::vector<std::string> ResultRows() {
+    std::vector<std::string> rows;
+    BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI");
+    if (!results) return rows;
+    engine::Transform& box = results->rankContainer->transform();
+    for (std::size_t i = 0; i < box.ChildCount(); ++i) {
+        engine::GameObject& row = box.GetChild(i)->gameObject();
+        if (!row.ActiveSelf()) continue;
+        const RankView* view = row.GetComponent<RankView>();
+        rows.push_back(view->rankTxt->text + " " + view->nameTxt->text);
+    }
+    return rows;
+}
+
+TEST_F(RaceTest, AWinThatRaisesTheLevelLeavesThisLevelsFieldOnTheResults) {
+    PlayerSaver::SetLevelId(2); // four racers here; level 3 would race five
+    StartLevel("1");
+    RunUntilPlay();
+    const engine::Vec3 end = Mgr().levelEnd->endPoint->transform().Position();
+    for (auto& robot : Mgr().robots) {
+        robot->transform().SetPosition(end);
+        Frame();
+    }
+    ThePlayer().transform().SetPosition(end + engine::Vec3(0.5f, 0, 0));
+    Frame();
+    ASSERT_EQ(ThePlayer().rank, 4);
+    ASSERT_EQ(PlayerSaver::GetLevelId(), 3);
+    EXPECT_EQ(PlayerSaver::GetCoin(), 30);
+    EXPECT_EQ(Mgr().GetRoleNum(), 4) << "this level's field, also after the win";
+    RunFor(4); // every finisher reaches its stand; each arrival rebuilds the list
+    const std::vector<std::string> rows = ResultRows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3], "4 " + ThePlayer().roleName);
+
+    BalanceUI& results = *UIMgr::FindScreen<BalanceUI>("BalanceUI");
+    results.OnAdCLick();
+    results.OnAdCompleted();
+    results.OnAdClosed();
+    EXPECT_EQ(PlayerSaver::GetCoin(), 30 + 3 * 30) << "the treble of last of four";
+}
 
 TEST_F(RaceTest, StoredLevelsAndCoinsAtTheEndsOfTheRangeRaceAndHold) {
     const struct {
