@@ -210,6 +210,13 @@ int GameMgr::GetAliveRoleCount() const {
     return count;
 }
 
+int GameMgr::GetRacerCount() const {
+    int count = player ? 1 : 0;
+    for (const auto& robot : robots)
+        if (robot) ++count;
+    return count;
+}
+
 void GameMgr::GameOver(bool win) {
     UIMgr* ui = UIMgr::Instance.Get();
     if (!ui || ui->HasUI("BalanceUI")) return;

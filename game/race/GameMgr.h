@@ -57,6 +57,8 @@ public:
     // (a level number below 1 counts as 1), at most the grid.
     static int RoleNumFor(int levelId, int slots);
     int GetAliveRoleCount() const;
+    // The racers placed on the grid so far, player included: the HUD's racer count.
+    int GetRacerCount() const;
     void GameSprint();
     void SetLevelStart(LevelStart* ls);
     void SetLevelEnd(LevelEnd* le);

@@ -42,7 +42,9 @@ void GameUI::Start() {
 }
 
 void GameUI::ShowPeople() {
-    if (GameMgr* mgr = GameMgr::Instance.Get()) SetText(peopleTxt, std::to_string(mgr->GetAliveRoleCount()));
+    // Counted from the grid, not from the racers' alive flags: those are set on a racer's
+    // first frame, after the spawn that refreshes this label.
+    if (GameMgr* mgr = GameMgr::Instance.Get()) SetText(peopleTxt, std::to_string(mgr->GetRacerCount()));
 }
 
 void GameUI::ShowCoin() {

@@ -221,11 +221,11 @@ TEST_F(HudTest, CoinFigureNeverPassesTheSavedBalance) {
 TEST_F(HudTest, PeopleAndScoreLabels) {
     AddPlayer();
     AddRobot("A");
-    AddRobot("B")->isAlive = false; // spawned this frame: not alive until its first frame
+    AddRobot("B")->isAlive = false; // spawned this frame, before its first frame: still a racer
     AddRobot("C");
     OpenHud();
     hud->ShowPeople();
-    EXPECT_EQ(TextOf(hud->peopleTxt), "3");
+    EXPECT_EQ(TextOf(hud->peopleTxt), "4");
     player->score = 7;
     hud->ShowScore();
     EXPECT_EQ(TextOf(hud->scoreTxt), "分数:7");

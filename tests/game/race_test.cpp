@@ -23,6 +23,7 @@
 #include "game/racers/Player.h"
 #include "game/racers/Robot.h"
 #include "game/screens/BalanceUI.h"
+#include "game/screens/GameUI.h"
 #include "game/screens/RankView.h"
 #include "game/screens/ReviveUI.h"
 #include "game/screens/StartUI.h"
@@ -377,6 +378,17 @@ std::vector<std::string> ResultRows() {
         rows.push_back(view->rankTxt->text + " " + view->nameTxt->text);
     }
     return rows;
+}
+
+TEST_F(RaceTest, TheHudCountsEveryRacerOnTheGridAsItIsPlaced) {
+    StartLevel("1");
+    const engine::Text& people = *UIMgr::FindScreen<GameUI>("GameUI")->peopleTxt.Get();
+    while (Mgr().gameState == GameState::Start) {
+        ASSERT_EQ(people.text, std::to_string(1 + Mgr().robots.size()));
+        Frame();
+    }
+    RunFor(1);
+    EXPECT_EQ(people.text, "4") << "the whole field, all race long";
 }
 
 TEST_F(RaceTest, AWinThatRaisesTheLevelLeavesThisLevelsFieldOnTheResults) {
