@@ -7,6 +7,7 @@
 #include "engine/base/Text.h"
 #include "engine/prefs/PrefsStore.h"
 #include "game/core/GameConst.h"
+#include "game/core/SaturatingAdd.h"
 
 namespace GameSaveData {
 namespace {
@@ -52,6 +53,18 @@ std::vector<int> ReadIds(const char* key, int defaultId, const char* logPrefix) 
     return *ids;
 }
 
+// Said once per store and value, however often the level is read while it stays stored.
+void ReportLevelIdBelowOne(int stored) {
+    static std::string reportedPath;
+    static std::optional<int> reported;
+    const std::string& path = Store().Path();
+    if (reported == stored && reportedPath == path) return;
+    reported = stored;
+    reportedPath = path;
+    engine::Log::Error(engine::Cat("PlayerSaver: ", path.empty() ? "the in-memory store" : path, ": \"LevelId\" is ",
+                                   stored, ", below the first level; playing level 1"));
+}
+
 bool ReadFlag(const char* key) { return Store().GetInt(key, 1) > 0; }
 void WriteFlag(const char* key, bool on) { Store().SetInt(key, on ? 1 : 0); }
 
@@ -60,11 +73,18 @@ void WriteFlag(const char* key, bool on) { Store().SetInt(key, on ? 1 : 0); }
 std::string PlayerSaver::GetName() { return Store().GetString("Name", "Player"); }
 void PlayerSaver::SetName(const std::string& name) { Store().SetString("Name", name); }
 
-int PlayerSaver::GetLevelId() { return Store().GetInt("LevelId", 1); }
+int PlayerSaver::GetLevelId() {
+    const int stored = Store().GetInt("LevelId", 1);
+    if (stored >= 1) return stored;
+    ReportLevelIdBelowOne(stored);
+    return 1;
+}
 void PlayerSaver::SetLevelId(int combatId) { Store().SetInt("LevelId", combatId); }
+void PlayerSaver::RaiseLevelId() { SetLevelId(SaturatingAdd(GetLevelId(), 1)); }
 
 int PlayerSaver::GetCoin() { return Store().GetInt("Coin", 0); }
 void PlayerSaver::SetCoin(int coin) { Store().SetInt("Coin", coin); }
+void PlayerSaver::AddCoin(int amount) { SetCoin(SaturatingAdd(GetCoin(), amount)); }
 
 std::vector<int> PlayerSaver::GetSkins() { return ReadIds("Skins", GameConst::SkinDefault, "拥有皮肤:"); }
 void PlayerSaver::SetSkins(const std::vector<int>& skins) { Store().SetString("Skins", EncodeIds(skins)); }

@@ -15,11 +15,17 @@ public:
     static std::string GetName();
     static void SetName(const std::string& name);
 
+    // The level to play, at least 1: a stored number below that reads as 1 (and is reported
+    // once) but stays stored until a level is passed.
     static int GetLevelId();
     static void SetLevelId(int combatId);
+    // A level passed: the next one after GetLevelId(), holding at the largest int.
+    static void RaiseLevelId();
 
     static int GetCoin();
     static void SetCoin(int coin);
+    // Adds `amount` to the balance, holding at the ends of the int range.
+    static void AddCoin(int amount);
 
     // Id lists are stored as "0|5|12"; the empty list as "".
     static std::vector<int> GetSkins();

@@ -75,10 +75,14 @@ void GameMgr::Update() {
     PrepareGame();
 }
 
-int GameMgr::GetRoleNum() const {
-    const int byLevel = (PlayerSaver::GetLevelId() - 1) / 2 + 4;
-    const int slots = levelStart ? int(levelStart->standTrans.size()) : 0;
+int GameMgr::RoleNumFor(int levelId, int slots) {
+    const int byLevel = (std::max(levelId, 1) - 1) / 2 + 4;
     return std::min(byLevel, slots);
+}
+
+int GameMgr::GetRoleNum() const {
+    if (_roleNum > 0) return _roleNum;
+    return RoleNumFor(PlayerSaver::GetLevelId(), levelStart ? int(levelStart->standTrans.size()) : 0);
 }
 
 void GameMgr::PrepareGame() {
@@ -86,7 +90,8 @@ void GameMgr::PrepareGame() {
         engine::Log::Error("GameMgr: the level has no start grid with at least two slots; the race cannot start");
         return;
     }
-    const int n = GetRoleNum();
+    _roleNum = RoleNumFor(PlayerSaver::GetLevelId(), int(levelStart->standTrans.size()));
+    const int n = _roleNum;
     const int r = engine::Random::Shared().Range(0, n);
     _playerStandIndex = std::min(std::max(0, r - 1), n - 1);
     engine::Log::Info(engine::Cat("Player站位:", _playerStandIndex));
@@ -179,7 +184,7 @@ void GameMgr::AddRank(int rank, const std::string& name, bool isPlayerRank) {
     ranks.insert(ranks.begin(), Rank{rank, name, isPlayerRank});
     if (isPlayerRank) {
         const int award = GetCoinByRank(rank);
-        PlayerSaver::SetCoin(PlayerSaver::GetCoin() + award);
+        PlayerSaver::AddCoin(award);
         if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(award);
     }
     // The results screen, when open, keeps its made-up names from repeating a finisher's.
@@ -205,11 +210,18 @@ int GameMgr::GetAliveRoleCount() const {
     return count;
 }
 
+int GameMgr::GetRacerCount() const {
+    int count = player ? 1 : 0;
+    for (const auto& robot : robots)
+        if (robot) ++count;
+    return count;
+}
+
 void GameMgr::GameOver(bool win) {
     UIMgr* ui = UIMgr::Instance.Get();
     if (!ui || ui->HasUI("BalanceUI")) return;
     isWin = win;
-    if (win) PlayerSaver::SetLevelId(PlayerSaver::GetLevelId() + 1);
+    if (win) PlayerSaver::RaiseLevelId();
     else AddRank(GetRoleNum(), player ? player->roleName : std::string(), true);
     ui->Push("BalanceUI");
     if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {

@@ -50,8 +50,15 @@ public:
     const Rank* GetRank(int r) const;
     const Rank* GetPlayerRank() const;
     int GetCoinByRank(int rank) const;
+    // The racers of this level, player included: fixed when the race is prepared, so a win
+    // that raises the saved level leaves this level's field as it was.
     int GetRoleNum() const;
+    // The field for a level on a grid of `slots`: one more racer every two levels from four
+    // (a level number below 1 counts as 1), at most the grid.
+    static int RoleNumFor(int levelId, int slots);
     int GetAliveRoleCount() const;
+    // The racers placed on the grid so far, player included: the HUD's racer count.
+    int GetRacerCount() const;
     void GameSprint();
     void SetLevelStart(LevelStart* ls);
     void SetLevelEnd(LevelEnd* le);
@@ -67,6 +74,7 @@ private:
     void StartCountDown();
 
     bool _isPrepareed = false;
+    int _roleNum = 0; // set when the race is prepared; 0 before
     int _playerStandIndex = 0;
     int _robotCreateCount = 0;
     double _playStartTime = -1;

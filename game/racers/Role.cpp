@@ -444,7 +444,7 @@ void Role::RunToEndStand() {
     }
     if (player) {
         mgr->isWin = true;
-        PlayerSaver::SetLevelId(PlayerSaver::GetLevelId() + 1);
+        PlayerSaver::RaiseLevelId();
         if (rank == 1) {
             engine::Log::Info("玩家开始冲刺");
             end->ShowScorePoints();
@@ -481,7 +481,7 @@ void Role::GamePlayerEnd() {
     engine::Log::Info(engine::Cat("冲刺调入水中了 ScoreEnd:", i));
     if (mgr && end && player && i >= 0 && i < int(end->scoreEnds.size()) && end->scoreEnds[i]) {
         const int bonus = mgr->GetCoinByRank(rank) * (i + 1);
-        PlayerSaver::SetCoin(PlayerSaver::GetCoin() + bonus);
+        PlayerSaver::AddCoin(bonus);
         if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(bonus);
         ScoreEnd* platform = end->scoreEnds[i].Get();
         const Vec3 pp = platform->transform().Position();

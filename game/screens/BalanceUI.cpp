@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/core/GameSaveData.h"
 #include "game/core/Global.h"
+#include "game/core/SaturatingAdd.h"
 #include "game/core/SceneMgr.h"
 #include "game/race/GameMgr.h"
 #include "game/racers/Robot.h"
@@ -84,7 +85,7 @@ void BalanceUI::Start() {
     // Progress through the group of ten levels this one belongs to.
     const int group = _curLevelId / 10 + 1;
     _fromPercent = 0;
-    _toPercent = float(std::min((_curLevelId + 1 - (group - 1) * 10) * 10, 100));
+    _toPercent = float(std::min((_curLevelId - (group - 1) * 10 + 1) * 10, 100));
     if (engine::RectTransform* bar = proBar.Get()) {
         _barRect = bar->LayoutRect();
         _barWidth = _barRect.width;
@@ -151,10 +152,10 @@ void BalanceUI::PayTreble() {
     }
     _treblePaid = true;
     const int treble = 3 * mgr->GetCoinByRank(mine->rank);
-    PlayerSaver::SetCoin(PlayerSaver::GetCoin() + treble);
+    PlayerSaver::AddCoin(treble);
     if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(treble);
     if (engine::Button* button = trebleBtn.Get()) button->gameObject().SetActive(false);
-    const int count = PlayerSaver::GetAdBalanceAward() + 1;
+    const int count = SaturatingAdd(PlayerSaver::GetAdBalanceAward(), 1);
     PlayerSaver::SetAdBalanceAward(count);
     const std::string event = "X3AD" + std::to_string(count);
     AnalyticsMgr::OnEvent(event, event);
@@ -203,15 +204,14 @@ void BalanceUI::UpdateShowRank() {
         int rank;
         std::string name;
         int coin;
-        bool unnamed; // an open place past the end of the random names
+        bool open; // nobody has finished in this place yet
     };
     std::vector<Row> rows;
     bool playerSeen = false;
     for (int i = 1; i <= mgr->GetRoleNum(); ++i) {
         const Rank* record = mgr->GetRank(i);
         if (!record) {
-            std::string name = GenRandomRank(i);
-            rows.push_back(Row{&rankPfb, -1, std::move(name), 0, std::size_t(i) > _randRankNames.size()});
+            rows.push_back(Row{&rankPfb, -1, std::string(), 0, true});
         } else {
             playerSeen = playerSeen || record->isPlayer;
             rows.push_back(Row{record->isPlayer ? &myRankPfb : &rankPfb, record->rank, record->name,
@@ -219,18 +219,22 @@ void BalanceUI::UpdateShowRank() {
         }
     }
 
-    // The random names run out before the places do (one fewer per finisher, ten at most):
-    // such a place shows a robot that appears nowhere else on the list, so every racer
-    // still running is listed once; only when none is left does the name stay empty.
+    // Open places show the robots still running, each once: in the screen's random order
+    // first, then, past its ten names, in spawn order. A robot that has a place of its own,
+    // also one that finished before the screen opened, is not made up a second time; only
+    // when no robot is left does an open place stay unnamed.
+    const bool anyOpen = std::any_of(rows.begin(), rows.end(), [](const Row& row) { return row.open; });
+    if (anyOpen && _randRankNames.empty()) FillRandomRankNames();
     std::unordered_set<std::string> listed;
     for (const Row& row : rows)
-        if (!row.unnamed) listed.insert(row.name);
-    const std::vector<std::string> robots = RobotNames(*mgr);
-    auto next = robots.begin();
+        if (!row.open) listed.insert(row.name);
+    std::vector<std::string> candidates = _randRankNames;
+    for (std::string& robot : RobotNames(*mgr)) candidates.push_back(std::move(robot));
+    auto next = candidates.begin();
     for (Row& row : rows) {
-        if (!row.unnamed) continue;
-        next = std::find_if(next, robots.end(), [&](const std::string& n) { return !listed.contains(n); });
-        if (next == robots.end()) break;
+        if (!row.open) continue;
+        next = std::find_if(next, candidates.end(), [&](const std::string& n) { return !listed.contains(n); });
+        if (next == candidates.end()) break;
         row.name = *next;
         listed.insert(*next++);
     }
@@ -286,12 +290,6 @@ void BalanceUI::FillRandomRankNames() {
         _randRankNames.push_back(pool[pick]);
         pool.erase(pool.begin() + pick);
     }
-}
-
-std::string BalanceUI::GenRandomRank(int r) {
-    if (_randRankNames.empty()) FillRandomRankNames();
-    if (r < 1 || std::size_t(r) > _randRankNames.size()) return std::string();
-    return _randRankNames[r - 1];
 }
 
 bool BalanceUI::IsInRandomRank(const std::string& name) const {

@@ -78,7 +78,6 @@ public:
     bool IsOver() const { return _isOver; }
 
 private:
-    std::string GenRandomRank(int r);
     bool IsInRandomRank(const std::string& name) const;
     void FillRandomRankNames();
     // Shows row `index` of the list from `resource`, reusing the row already there when it

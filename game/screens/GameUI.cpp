@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameSaveData.h"
+#include "game/core/SaturatingAdd.h"
 #include "game/race/GameMgr.h"
 #include "game/racers/Player.h"
 #include "game/racers/Role.h"
@@ -41,7 +42,9 @@ void GameUI::Start() {
 }
 
 void GameUI::ShowPeople() {
-    if (GameMgr* mgr = GameMgr::Instance.Get()) SetText(peopleTxt, std::to_string(mgr->GetAliveRoleCount()));
+    // Counted from the grid, not from the racers' alive flags: those are set on a racer's
+    // first frame, after the spawn that refreshes this label.
+    if (GameMgr* mgr = GameMgr::Instance.Get()) SetText(peopleTxt, std::to_string(mgr->GetRacerCount()));
 }
 
 void GameUI::ShowCoin() {
@@ -50,7 +53,7 @@ void GameUI::ShowCoin() {
 }
 
 void GameUI::UpdateCoin(int count) {
-    _coinCount = std::min(_coinCount + count, PlayerSaver::GetCoin());
+    _coinCount = std::min(SaturatingAdd(_coinCount, count), PlayerSaver::GetCoin());
     SetText(coinTxt, std::to_string(_coinCount));
 }
 

@@ -1,5 +1,6 @@
 // The boot scene end to end: the stored level number picks the level scene, and damaged
 // input still ends on a level.
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -70,14 +71,28 @@ TEST_F(BootTest, StoredLevelChoosesTheScene) {
     }
 }
 
-TEST_F(BootTest, ALevelWithoutASceneFallsBackToSceneOneAndKeepsTheStore) {
-    for (int level : {0, -3}) {
+TEST_F(BootTest, ALevelBelowOneBootsLevelOneAndKeepsTheStore) {
+    for (int level : {0, -3, -2147483647, INT_MIN}) {
         GameSaveData::PlayerSaver::SetLevelId(level);
         testsupport::LogCapture log;
-        EXPECT_EQ(Boot(), "1");
-        EXPECT_TRUE(log.ContainsPrefix("[E] No scene \"" + std::to_string(level) + "\""));
-        EXPECT_EQ(GameSaveData::PlayerSaver::GetLevelId(), level) << "the stored level is left as it was";
+        EXPECT_EQ(Boot(), "1") << level;
+        EXPECT_TRUE(log.ContainsPrefix("[E] PlayerSaver: " + engine::PrefsStore::Shared().Path() +
+                                       ": \"LevelId\" is " + std::to_string(level)))
+            << level;
+        EXPECT_EQ(engine::PrefsStore::Shared().GetInt("LevelId", 1), level) << "the stored level is left as it was";
     }
+}
+
+TEST_F(BootTest, ALevelWithoutASceneFallsBackToSceneOneAndKeepsTheStore) {
+    testsupport::TempDir assets;
+    std::filesystem::copy(RepoAssets(), assets.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(assets.File("scenes/3.json"));
+    engine::AssetReader::Shared().SetRoot(assets.Path());
+    GameSaveData::PlayerSaver::SetLevelId(3);
+    testsupport::LogCapture log;
+    EXPECT_EQ(Boot(), "1");
+    EXPECT_TRUE(log.ContainsPrefix("[E] No scene \"3\""));
+    EXPECT_EQ(GameSaveData::PlayerSaver::GetLevelId(), 3) << "the stored level is left as it was";
 }
 
 TEST_F(BootTest, AMissingNameTableStillLoadsTheLevel) {

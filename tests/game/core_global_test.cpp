@@ -157,7 +157,8 @@ TEST_F(GlobalTest, LevelIdChoosesTheScene) {
     EXPECT_EQ(global.GetNextLevelSceneName(), "1");  // fresh store
     const std::pair<int, const char*> cases[] = {
         {1, "1"},   {2, "2"},   {5, "5"},     {6, "17"},  {7, "18"},  {8, "12"},   {9, "13"},  {10, "7"},
-        {11, "8"},  {12, "22"}, {13, "23"},   {100, "17"}, {2175, "15"}, {0, "0"}, {-3, "-3"},
+        {11, "8"},  {12, "22"}, {13, "23"},   {100, "17"}, {2175, "15"},
+        {0, "1"},   {-3, "1"},  {INT_MIN, "1"}, // below the first level plays the first
     };
     for (const auto& [levelId, scene] : cases) {
         ASSERT_TRUE(Store().SetInt("LevelId", levelId));

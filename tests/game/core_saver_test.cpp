@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
+#include <string_view>
 
 #include "engine/prefs/PrefsStore.h"
 #include "game/core/GameSaveData.h"
@@ -65,9 +67,9 @@ TEST_F(SaverTest, FreshStoreGivesTheStartingStateAndWritesNothing) {
 
 TEST_F(SaverTest, EachAccessorUsesItsOwnKey) {
     for (const IntKey& k : kIntKeys) {
-        k.set(-5);  // stored unchecked: a negative value comes back as it is
+        k.set(-5); // stored unchecked; only the level number reads as at least 1
         EXPECT_EQ(Store().GetInt(k.key, 99), -5) << k.key;
-        EXPECT_EQ(k.get(), -5) << k.key;
+        EXPECT_EQ(k.get(), std::string_view(k.key) == "LevelId" ? 1 : -5) << k.key;
         ASSERT_TRUE(Store().DeleteKey(k.key));
     }
     PlayerSaver::SetName("砖块达人");
@@ -124,6 +126,45 @@ TEST_F(SaverTest, StoredListsParseStrictly) {
         // Left for the game's next write of the key, not repaired behind its back.
         EXPECT_EQ(Store().FindString("Skins"), std::optional<std::string>(damaged));
         EXPECT_EQ(Store().FindString("Bricks"), std::optional<std::string>(damaged));
+    }
+}
+
+TEST_F(SaverTest, LevelReadsAsAtLeastOneAndLevelAndCoinsHoldAtTheEndsOfTheRange) {
+    const struct {
+        int stored, read, raised;
+    } levels[] = {
+        {1, 1, 2},          {41, 41, 42},           {0, 1, 2},
+        {-5, 1, 2},         {-2147483647, 1, 2},    {INT_MIN, 1, 2},
+        {INT_MAX - 1, INT_MAX - 1, INT_MAX},        {INT_MAX, INT_MAX, INT_MAX},
+    };
+    for (const auto& c : levels) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(Store().SetInt("LevelId", c.stored));
+        log.Clear();
+        EXPECT_EQ(PlayerSaver::GetLevelId(), c.read);
+        EXPECT_EQ(PlayerSaver::GetLevelId(), c.read);
+        EXPECT_EQ(Store().GetInt("LevelId", 99), c.stored) << "a read leaves the stored number alone";
+        if (c.stored < 1)
+            EXPECT_EQ(log.lines, std::vector<std::string>{"[E] PlayerSaver: " + Store().Path() + ": \"LevelId\" is " +
+                                                          std::to_string(c.stored) +
+                                                          ", below the first level; playing level 1"})
+                << "said once";
+        else
+            EXPECT_TRUE(log.lines.empty());
+        PlayerSaver::RaiseLevelId();
+        EXPECT_EQ(Store().GetInt("LevelId", 99), c.raised);
+    }
+
+    const struct {
+        int balance, award, after;
+    } coins[] = {
+        {0, 60, 60}, {INT_MAX - 100, 60, INT_MAX - 40}, {INT_MAX - 10, 60, INT_MAX}, {INT_MAX, 180, INT_MAX},
+        {INT_MIN, -1, INT_MIN},
+    };
+    for (const auto& c : coins) {
+        PlayerSaver::SetCoin(c.balance);
+        PlayerSaver::AddCoin(c.award);
+        EXPECT_EQ(PlayerSaver::GetCoin(), c.after) << c.balance << " + " << c.award;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -221,11 +222,11 @@ TEST_F(HudTest, CoinFigureNeverPassesTheSavedBalance) {
 TEST_F(HudTest, PeopleAndScoreLabels) {
     AddPlayer();
     AddRobot("A");
-    AddRobot("B")->isAlive = false; // spawned this frame: not alive until its first frame
+    AddRobot("B")->isAlive = false; // spawned this frame, before its first frame: still a racer
     AddRobot("C");
     OpenHud();
     hud->ShowPeople();
-    EXPECT_EQ(TextOf(hud->peopleTxt), "3");
+    EXPECT_EQ(TextOf(hud->peopleTxt), "4");
     player->score = 7;
     hud->ShowScore();
     EXPECT_EQ(TextOf(hud->scoreTxt), "分数:7");
@@ -402,6 +403,42 @@ TEST_F(BalanceTest, RandomNamesListEveryRacerOnceAsRobotsFinish) {
         ASSERT_EQ(rows.size(), 4u);
         EXPECT_EQ(rows[0].rank + " " + rows[0].name, "#1 " + name);
         EXPECT_EQ(Names(), Everyone()) << "every racer once, also past the end of the random names";
+    }
+}
+
+TEST_F(BalanceTest, ARobotThatFinishedBeforeTheScreenOpenedIsListedOnlyInItsPlace) {
+    // The screen's random order changes with the seed; over these seeds a finisher stands
+    // among the random names for an open place more than once.
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        while (stack->Pop()) {}
+        mgr->ranks.clear();
+        robots.clear();
+        mgr->robots.clear();
+        mgr->roleRanks.clear();
+        grid->standTrans.clear();
+        Step();
+        engine::Random::Shared().Seed(seed);
+        AddPlayer();
+        for (const char* name : {"A", "B", "C"}) AddRobot(name);
+        mgr->AddRank(1, "A", false); // the screen is not open yet
+        mgr->AddRank(2, "Me", true);
+        results = Push<BalanceUI>("BalanceUI");
+        ASSERT_NE(results, nullptr);
+        results->Init(PlayerSaver::GetLevelId() - 1);
+        results->UpdateShowRank();
+        std::vector<Row> rows = Rows();
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0].rank + " " + rows[0].name, "#1 A");
+        EXPECT_EQ(Names(), Everyone());
+
+        mgr->AddRank(3, "C", false); // with the screen open
+        results->UpdateShowRank();
+        rows = Rows();
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[2].rank + " " + rows[2].name, "#3 C");
+        EXPECT_EQ(rows[3].rank + " " + rows[3].name, "#? B");
+        EXPECT_EQ(Names(), Everyone());
     }
 }
 

@@ -3,11 +3,16 @@
 // race refuses.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+#include <vector>
+
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavSurface.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "game/core/GameSaveData.h"
 #include "game/race/CameraMgr.h"
 #include "game/race/GameMgr.h"
@@ -17,6 +22,9 @@
 #include "game/racers/LevelProps.h"
 #include "game/racers/Player.h"
 #include "game/racers/Robot.h"
+#include "game/screens/BalanceUI.h"
+#include "game/screens/GameUI.h"
+#include "game/screens/RankView.h"
 #include "game/screens/ReviveUI.h"
 #include "game/screens/StartUI.h"
 #include "game/screens/UIMgr.h"
@@ -351,6 +359,101 @@ TEST_F(RaceTest, ARobotOffTheMeshAndAPropTakenByTwoRacersCrashNothing) {
     EXPECT_LE(takers, 1) << "a prop serves one racer";
     EXPECT_EQ(world->ActiveScene().FindObject("Shoes"), nullptr);
     EXPECT_NE(lost.roleState, RoleState::END);
+}
+
+} // namespace
+
+namespace {
+
+// The finishing list on show: "place name" per row, in order.
+std::vector<std::string> ResultRows() {
+    std::vector<std::string> rows;
+    BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI");
+    if (!results) return rows;
+    engine::Transform& box = results->rankContainer->transform();
+    for (std::size_t i = 0; i < box.ChildCount(); ++i) {
+        engine::GameObject& row = box.GetChild(i)->gameObject();
+        if (!row.ActiveSelf()) continue;
+        const RankView* view = row.GetComponent<RankView>();
+        rows.push_back(view->rankTxt->text + " " + view->nameTxt->text);
+    }
+    return rows;
+}
+
+TEST_F(RaceTest, TheHudCountsEveryRacerOnTheGridAsItIsPlaced) {
+    StartLevel("1");
+    const engine::Text& people = *UIMgr::FindScreen<GameUI>("GameUI")->peopleTxt.Get();
+    while (Mgr().gameState == GameState::Start) {
+        ASSERT_EQ(people.text, std::to_string(1 + Mgr().robots.size()));
+        Frame();
+    }
+    RunFor(1);
+    EXPECT_EQ(people.text, "4") << "the whole field, all race long";
+}
+
+TEST_F(RaceTest, AWinThatRaisesTheLevelLeavesThisLevelsFieldOnTheResults) {
+    PlayerSaver::SetLevelId(2); // four racers here; level 3 would race five
+    StartLevel("1");
+    RunUntilPlay();
+    const engine::Vec3 end = Mgr().levelEnd->endPoint->transform().Position();
+    for (auto& robot : Mgr().robots) {
+        robot->transform().SetPosition(end);
+        Frame();
+    }
+    ThePlayer().transform().SetPosition(end + engine::Vec3(0.5f, 0, 0));
+    Frame();
+    ASSERT_EQ(ThePlayer().rank, 4);
+    ASSERT_EQ(PlayerSaver::GetLevelId(), 3);
+    EXPECT_EQ(PlayerSaver::GetCoin(), 30);
+    EXPECT_EQ(Mgr().GetRoleNum(), 4) << "this level's field, also after the win";
+    RunFor(4); // every finisher reaches its stand; each arrival rebuilds the list
+    const std::vector<std::string> rows = ResultRows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3], "4 " + ThePlayer().roleName);
+
+    BalanceUI& results = *UIMgr::FindScreen<BalanceUI>("BalanceUI");
+    results.OnAdCLick();
+    results.OnAdCompleted();
+    results.OnAdClosed();
+    EXPECT_EQ(PlayerSaver::GetCoin(), 30 + 3 * 30) << "the treble of last of four";
+}
+
+TEST_F(RaceTest, StoredLevelsAndCoinsAtTheEndsOfTheRangeRaceAndHold) {
+    const struct {
+        int level, coins;
+        bool win; // second place, or a loss
+        int racers, levelAfter, coinsAfter;
+    } cases[] = {
+        {INT_MAX, INT_MAX - 10, true, -1, INT_MAX, INT_MAX}, // the whole grid; -1 stands for its size
+        {INT_MAX - 1, 0, false, -1, INT_MAX - 1, 30},
+        {-5, 0, true, 4, 2, 50},
+        {-2147483647, INT_MAX, false, 4, -2147483647, INT_MAX}, // a loss keeps the stored number
+        {INT_MIN, 0, true, 4, 2, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        PlayerSaver::SetLevelId(c.level);
+        PlayerSaver::SetCoin(c.coins);
+        StartLevel("1");
+        RunUntilPlay();
+        const int slots = int(Mgr().levelStart->standTrans.size());
+        EXPECT_EQ(Mgr().GetRoleNum(), c.racers < 0 ? slots : c.racers);
+        EXPECT_EQ(int(Mgr().robots.size()), Mgr().GetRoleNum() - 1);
+        if (c.win) {
+            const engine::Vec3 end = Mgr().levelEnd->endPoint->transform().Position();
+            Mgr().robots[0]->transform().SetPosition(end);
+            Frame();
+            ThePlayer().transform().SetPosition(end + engine::Vec3(0.5f, 0, 0));
+            Frame();
+            EXPECT_EQ(ThePlayer().rank, 2);
+        } else {
+            Mgr().GameOver(false);
+        }
+        EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
+        EXPECT_EQ(engine::PrefsStore::Shared().GetInt("LevelId", 0), c.levelAfter);
+        EXPECT_EQ(PlayerSaver::GetCoin(), c.coinsAfter);
+        RunFor(1);
+    }
 }
 
 } // namespace
