@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -414,6 +415,29 @@ TEST_F(HouseAdsTest, WithNoFailuresAdsLoadPlayTheirLengthAndCanBeClosedEarly) {
     Run(5.0f);
     EXPECT_EQ(screen->heard, (Strings{"Show", "Completed"}));
     EXPECT_EQ(log.CountLevel('E'), 0);
+}
+
+TEST_F(HouseAdsTest, TheNetworkActsOnlyInTheFramesSoItsTimingComesFromTheFramesAlone) {
+    Start(0);
+    Run(1.6f);
+    // However long its thread is given between two frames, the network does nothing there:
+    // what a request leads to shows in the next frame, never earlier.
+    auto betweenFrames = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    mgr.ShowAd(AdType::RewardTreble, screen);
+    betweenFrames();
+    EXPECT_FALSE(house->ShownPanel());
+    EXPECT_EQ(engine::AdEventQueue::Shared().PendingCount(), 0u);
+    world.Step(1 / 60.0f);
+    ASSERT_TRUE(house->ShownPanel());
+    EXPECT_EQ(screen->heard, Strings{"Show"});
+
+    ASSERT_TRUE(house->CloseEarly());
+    betweenFrames();
+    EXPECT_TRUE(house->ShownPanel());
+    EXPECT_EQ(engine::AdEventQueue::Shared().PendingCount(), 0u);
+    world.Step(1 / 60.0f);
+    EXPECT_FALSE(house->ShownPanel());
+    EXPECT_EQ(screen->heard, (Strings{"Show", "Closed"}));
 }
 
 TEST_F(HouseAdsTest, WithEveryLoadFailingRequestsReportNothingAndRewardedSlotsKeepRetrying) {
