@@ -19,12 +19,18 @@ class HouseAd;
 }
 using house::HouseAd;
 
+// The network's thread runs in lockstep with the main thread: work handed over between
+// frames only queues up, and each frame's Advance hands the queue and the frame's time to
+// the thread and waits until it is done. The two never run at once, so what the game sees
+// of the network (loaded states, the panel, the events queued for the frame) depends on
+// the frames alone, never on how the threads are scheduled.
+//
 // Everything below `worker` is touched by the network's thread only, except where noted.
 struct HouseAdNetwork::Core : std::enable_shared_from_this<HouseAdNetwork::Core> {
     std::mutex mutex;
     std::condition_variable wake, caughtUp;
-    std::deque<std::function<void()>> jobs;
-    std::uint64_t posted = 0, finished = 0;
+    std::deque<std::function<void()>> jobs; // queued by the main thread, run in Advance
+    bool running = false;                   // the thread is working through a batch
     bool stopping = false;
     double idle = 0;             // time not yet handed to the network's thread
     std::atomic<int> busy{0};    // timers waiting plus a panel on screen
@@ -58,37 +64,35 @@ struct HouseAdNetwork::Core : std::enable_shared_from_this<HouseAdNetwork::Core>
     }
 
     // Main thread only (every public call of the network and its ads comes from there):
-    // runs `job` on the network's thread, after everything posted before it. Time that
-    // passed while the network had nothing to do is handed over first.
-    std::uint64_t Post(std::function<void()> job) {
+    // queues `job` for the next Advance, after everything queued before it. Time that
+    // passed while the network had nothing to do is handed over first, so the job sees the
+    // clock of the frame it was asked in.
+    void Post(std::function<void()> job) {
         std::lock_guard<std::mutex> lock(mutex);
-        if (stopping) return 0;
-        if (idle > 0) {
-            const double step = idle;
-            idle = 0;
-            jobs.push_back([this, step] { Tick(step); });
-            ++posted;
-        }
+        if (stopping) return;
+        HandOverIdle();
         jobs.push_back(std::move(job));
-        wake.notify_one();
-        return ++posted;
     }
 
     // Main thread: the frame's time. The network's thread is woken, and waited for, only
-    // when it has work: jobs not yet done, timers, or a panel counting down. An idle
-    // network just gathers the time until its next job.
+    // when it has work: queued jobs, timers, or a panel counting down. An idle network just
+    // gathers the time until its next job.
     void Advance(double step) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            idle += step;
-            if (stopping || (posted == finished && busy.load() == 0)) return;
-        }
-        WaitFor(Post([] {}));
+        std::unique_lock<std::mutex> lock(mutex);
+        idle += step;
+        if (stopping || (jobs.empty() && busy.load() == 0)) return;
+        HandOverIdle();
+        running = true;
+        wake.notify_one();
+        caughtUp.wait(lock, [&] { return stopping || !running; });
     }
 
-    void WaitFor(std::uint64_t ticket) {
-        std::unique_lock<std::mutex> lock(mutex);
-        caughtUp.wait(lock, [&] { return stopping || finished >= ticket; });
+    // Under `mutex`.
+    void HandOverIdle() {
+        if (idle <= 0) return;
+        const double step = idle;
+        idle = 0;
+        jobs.push_back([this, step] { Tick(step); });
     }
 
     void Stop() {
@@ -106,19 +110,19 @@ struct HouseAdNetwork::Core : std::enable_shared_from_this<HouseAdNetwork::Core>
     }
 
     void Run() {
+        std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [&] { return stopping || !jobs.empty(); });
-                if (stopping) return;
-                job = std::move(jobs.front());
+            wake.wait(lock, [&] { return stopping || running; });
+            if (stopping) return;
+            while (!jobs.empty() && !stopping) {
+                std::function<void()> job = std::move(jobs.front());
                 jobs.pop_front();
+                lock.unlock();
+                job();
+                lock.lock();
             }
-            job();
             busy = int(timers.size()) + (showing ? 1 : 0);
-            std::lock_guard<std::mutex> lock(mutex);
-            ++finished;
+            running = false;
             caughtUp.notify_all();
         }
     }

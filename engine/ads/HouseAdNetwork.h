@@ -6,13 +6,16 @@
 // - A shown ad opens a full-screen panel with a countdown and a close button: a rewarded
 //   ad raises opening, and after rewardedSeconds the reward and then closed; an
 //   interstitial raises opening and, after interstitialSeconds, closed. The close button
-//   (CloseEarly) closes either at once, a rewarded ad without its reward. One panel at a
+//   (CloseEarly) closes either on the next frame, a rewarded ad without its reward. One panel at a
 //   time: showing a second ad while one is open fails to show. A shown ad is used up.
 // - Time is the world's unscaled clock, handed over by the AdSystem each frame (Advance),
 //   so ads run on while the game is paused and a headless run never waits on the wall
-//   clock. When the network has work (loads, a panel), Advance waits until its thread has
-//   caught up with the frame, which keeps every run with the same seed and frames
-//   identical; an idle network costs a frame nothing.
+//   clock.
+// - The network's thread runs in lockstep with the frames: what the game asks between two
+//   frames waits for the next Advance, which hands it to the thread with the frame's time
+//   and waits until the thread is done. So the same frames give the same loads, panels and
+//   events in the same frames, however the machine schedules the threads; an idle network
+//   costs a frame nothing.
 // - Its calls, and those of its ads, are made on the main thread; only its events come
 //   from its own thread.
 // - The presenter, when one is set, is told on the main thread when the panel opens, when

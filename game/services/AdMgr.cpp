@@ -110,8 +110,14 @@ void AdMgr::Init() {
 void AdMgr::OnNetworkInitialized() {
     engine::Log::Info("AdMgr init....");
     for (AdType type : {AdType::RewardDraw, AdType::RewardSkill, AdType::RewardRevive, AdType::RewardTreble})
-        _rewardedAds[SlotIndex(type)] = CreateAndLoadRewardedAd(AdParam(type));
+        LoadRewardedSlot(type);
     CreateAndLoadInterstitiaAd();
+}
+
+void AdMgr::LoadRewardedSlot(AdType type) {
+    const int index = SlotIndex(type);
+    _rewardedAds[index] = CreateAndLoadRewardedAd(AdParam(type));
+    _rewardedFailed[index] = false;
 }
 
 const std::string& AdMgr::AdParam(AdType adType) const {
@@ -189,7 +195,7 @@ void AdMgr::ShowAd(AdType adType, IAdResultListener* adResultListener) {
         _rewardedAds[index]->Show();
         return;
     }
-    _rewardedAds[index] = CreateAndLoadRewardedAd(AdParam(adType));
+    LoadRewardedSlot(adType);
 }
 
 void AdMgr::Notify(void (IAdResultListener::*what)()) {
@@ -204,23 +210,39 @@ void AdMgr::HandleRewardedAdLoaded(engine::AdObject&, const engine::AdEventArgs&
     engine::Log::Info("AdMgr HandleRewardedAdLoaded event received");
 }
 
-void AdMgr::HandleRewardedAdFailedToLoad(engine::AdObject&, const engine::AdErrorEventArgs& args) {
+void AdMgr::HandleRewardedAdFailedToLoad(engine::AdObject& sender, const engine::AdErrorEventArgs& args) {
     engine::Log::Info("AdMgr HandleRewardedAdFailedToLoad event received with message: " + args.message);
-    RetryRewardedLoad();
+    // The failure belongs to the slot that holds the ad. An ad no slot holds any more was
+    // replaced by a newer load, which reports for itself: retrying it too would start a
+    // second chain of loads for one slot.
+    for (int index = 0; index < int(_rewardedAds.size()); ++index)
+        if (_rewardedAds[index].get() == &sender) {
+            _rewardedFailed[index] = true;
+            RetryRewardedLoad(index);
+            return;
+        }
 }
 
-void AdMgr::RetryRewardedLoad() {
-    const AdType type = _adShowType;
-    if (!IsRewarded(type)) return; // nothing asked for yet, or the last ask was the interstitial
+void AdMgr::RetryRewardedLoad(int index) {
+    // Retries run only while the last request was for a rewarded ad: nothing is retried
+    // before the first request, nor after the interstitial was asked for.
+    if (!IsRewarded(_adShowType)) return;
+    if (!_rewardedRetry[index].expired()) return; // this slot's retry is already on its way
     engine::World* world = engine::World::Current();
     if (!world) {
         engine::Log::Warning("AdMgr: no world to time the retry of a rewarded load in");
         return;
     }
+    auto token = std::make_shared<bool>(false);
+    _rewardedRetry[index] = token;
     std::weak_ptr<AdMgr*> self = _self;
-    world->Sequence().Delay(kRetrySeconds, nullptr, [self, type] {
-        if (auto mgr = self.lock())
-            (*mgr)->_rewardedAds[SlotIndex(type)] = (*mgr)->CreateAndLoadRewardedAd((*mgr)->AdParam(type));
+    world->Sequence().Delay(kRetrySeconds, nullptr, [self, index, token] {
+        auto mgr = self.lock();
+        if (!mgr) return;
+        AdMgr& m = **mgr;
+        if (m._rewardedRetry[index].lock() == token) m._rewardedRetry[index].reset();
+        // A request may have put a fresh ad into the slot meanwhile; that one is left to load.
+        if (m._rewardedFailed[index]) m.LoadRewardedSlot(AdType(index + 1));
     });
 }
 
@@ -243,8 +265,7 @@ void AdMgr::HandleUserEarnedReward(engine::AdObject&, const engine::Reward& args
 void AdMgr::HandleRewardedAdClosed(engine::AdObject&, const engine::AdEventArgs&) {
     engine::Log::Info(engine::Cat("AdMgr HandleRewardedAdClosed event received. ShowType:", AdTypeName(_adShowType),
                                   " ", AdParam(_adShowType), " Index:", SlotIndex(_adShowType)));
-    if (IsRewarded(_adShowType))
-        _rewardedAds[SlotIndex(_adShowType)] = CreateAndLoadRewardedAd(AdParam(_adShowType));
+    if (IsRewarded(_adShowType)) LoadRewardedSlot(_adShowType);
     Notify(&IAdResultListener::OnAdClosed);
 }
 

@@ -15,6 +15,9 @@
 //   fails to load.
 // - An ad that is not loaded when asked for reports nothing (a rewarded slot starts a new
 //   load): the player asks again.
+// - A rewarded slot whose ad fails to load loads again 2 s later, and so on for as long as
+//   the last request is for a rewarded ad. Each slot retries only its own ad, with one
+//   retry on its way at a time; an ad that has been replaced in its slot is not retried.
 // - Every call arrives on the main thread: the network's events are handed over by the
 //   engine's AdSystem before they reach the handlers below.
 //
@@ -71,7 +74,10 @@ private:
     std::shared_ptr<engine::RewardedAd> CreateAndLoadRewardedAd(const std::string& adUnitId);
     void CreateAndLoadInterstitiaAd();
     void OnNetworkInitialized();
-    void RetryRewardedLoad();
+    // Puts a new, loading ad into the slot of a rewarded type.
+    void LoadRewardedSlot(AdType type);
+    // After a load of the slot's own ad failed: one timed retry per slot at a time.
+    void RetryRewardedLoad(int index);
     // Calls `what` on the listener unless there is none or its screen is gone.
     void Notify(void (IAdResultListener::*what)());
 
@@ -79,6 +85,10 @@ private:
     bool _debug = false;
     bool _debugDevice = false;
     std::array<std::shared_ptr<engine::RewardedAd>, 4> _rewardedAds;
+    // Per rewarded slot: whether the ad it holds failed to load, and the timed retry on its
+    // way, if any (the token lives as long as the retry can still fire).
+    std::array<bool, 4> _rewardedFailed{};
+    std::array<std::weak_ptr<bool>, 4> _rewardedRetry;
     std::shared_ptr<engine::InterstitialAd> _interstitialAd;
     IAdResultListener* _adResultListener = nullptr;
     engine::Handle<engine::Component> _adResultListenerScreen; // the listener as a component

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <thread>
 #include <vector>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,10 +13,10 @@
 
 namespace {
 
-nlohmann::json Play(const testsupport::TempDir& dir, const std::string& name, int seed) {
+nlohmann::json Play(const testsupport::TempDir& dir, const std::string& name, int seed, const std::string& extra = "") {
     const std::string data = dir.File(name), report = dir.File(name + ".json");
     const std::string command = std::string(PAVERUN_BINARY) + " --headless --autoplay --seed " + std::to_string(seed) +
-                                " --data-dir " + data + " --report " + report + " 2>/dev/null";
+                                " " + extra + " --data-dir " + data + " --report " + report + " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(report);
     return nlohmann::json::parse(in, nullptr, false);
@@ -47,6 +48,21 @@ TEST(Autoplay, PlaysLevelOneToItsEndTheSameWayForTheSameSeed) {
     first.erase("wallSeconds");
     second.erase("wallSeconds");
     EXPECT_EQ(first, second) << "the same seed gives the same race";
+}
+
+TEST(Autoplay, PlaysSeveralLevelsTheSameWayForTheSameSeedWhileTheMachineIsBusy) {
+    // Two runs side by side, so the machine schedules their threads differently.
+    testsupport::TempDir dir;
+    nlohmann::json first, second;
+    std::thread other([&] { second = Play(dir, "b", 9, "--levels 4"); });
+    first = Play(dir, "a", 9, "--levels 4");
+    other.join();
+    ASSERT_FALSE(first.is_discarded());
+    ASSERT_FALSE(second.is_discarded());
+    ASSERT_EQ(first["levels"].size(), 4u);
+    first.erase("wallSeconds");
+    second.erase("wallSeconds");
+    EXPECT_EQ(first, second) << "the same seed gives the same levels, with the ads in them";
 }
 
 } // namespace

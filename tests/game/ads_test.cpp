@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -203,16 +205,31 @@ TEST_F(AdsTest, RewardedLoadFailuresAreRetriedEveryTwoSecondsWhileTheLastRequest
     EXPECT_EQ(RewardedCreated(), 7);
 }
 
-TEST_F(AdsTest, TheRetryFillsTheSlotOfTheTypeRequestedWhenTheFailureArrived) {
+TEST_F(AdsTest, EveryFailingSlotRetriesItselfWithOneRetryOnItsWayAtATime) {
+    network.loads = engine::ScriptedOutcome::Fail; // no load ever succeeds
     mgr.Init();
-    Run(0.1f);
-    mgr.ShowAd(AdType::RewardDraw, screen); // ad #6 in slot 0, loading
-    mgr.ShowAd(AdType::RewardRevive, screen); // ad #7 in slot 2, loading
-    Rewarded(6).FailLoad("no fill");
-    Run(2.1f);
-    EXPECT_EQ(RewardedCreated(), 7); // four at start, two on request, one retry
-    EXPECT_EQ(mgr.RewardedAdAt(2), network.rewardedAds.back().get());
-    EXPECT_EQ(mgr.RewardedAdAt(0), &Rewarded(6));
+    Run(0.2f);
+    ASSERT_EQ(RewardedCreated(), 4);
+    // The player asks for every rewarded ad, and for the draw twice.
+    for (AdType type : {AdType::RewardDraw, AdType::RewardSkill, AdType::RewardRevive, AdType::RewardTreble})
+        mgr.ShowAd(type, screen);
+    Run(0.5f);
+    mgr.ShowAd(AdType::RewardDraw, screen); // while slot 0's retry is on its way
+
+    // Every ad that goes into a slot is seen there: count them per slot.
+    std::array<int, 4> loads{};
+    std::array<const engine::RewardedAd*, 4> seen{};
+    for (int i = 0; i < 4; ++i) seen[i] = mgr.RewardedAdAt(i);
+    const int createdBefore = RewardedCreated();
+    for (int frame = 0; frame < 90; ++frame) {
+        world.Step(0.1f);
+        for (int i = 0; i < 4; ++i)
+            if (mgr.RewardedAdAt(i) != seen[i]) ++loads[i], seen[i] = mgr.RewardedAdAt(i);
+    }
+    // 9 s, at one retry per slot 2 s after each failure: retries at 1.6, 3.7, 5.8 and 7.9 s.
+    EXPECT_EQ(loads, (std::array<int, 4>{4, 4, 4, 4})) << "each slot retries itself, and one chain per slot";
+    EXPECT_EQ(RewardedCreated() - createdBefore, 16) << "no load goes elsewhere than its own slot";
+    EXPECT_TRUE(screen->heard.empty());
 }
 
 TEST_F(AdsTest, InterstitialReportsShowThenCompletedAndReloadsOnClose) {
@@ -398,6 +415,29 @@ TEST_F(HouseAdsTest, WithNoFailuresAdsLoadPlayTheirLengthAndCanBeClosedEarly) {
     Run(5.0f);
     EXPECT_EQ(screen->heard, (Strings{"Show", "Completed"}));
     EXPECT_EQ(log.CountLevel('E'), 0);
+}
+
+TEST_F(HouseAdsTest, TheNetworkActsOnlyInTheFramesSoItsTimingComesFromTheFramesAlone) {
+    Start(0);
+    Run(1.6f);
+    // However long its thread is given between two frames, the network does nothing there:
+    // what a request leads to shows in the next frame, never earlier.
+    auto betweenFrames = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    mgr.ShowAd(AdType::RewardTreble, screen);
+    betweenFrames();
+    EXPECT_FALSE(house->ShownPanel());
+    EXPECT_EQ(engine::AdEventQueue::Shared().PendingCount(), 0u);
+    world.Step(1 / 60.0f);
+    ASSERT_TRUE(house->ShownPanel());
+    EXPECT_EQ(screen->heard, Strings{"Show"});
+
+    ASSERT_TRUE(house->CloseEarly());
+    betweenFrames();
+    EXPECT_TRUE(house->ShownPanel());
+    EXPECT_EQ(engine::AdEventQueue::Shared().PendingCount(), 0u);
+    world.Step(1 / 60.0f);
+    EXPECT_FALSE(house->ShownPanel());
+    EXPECT_EQ(screen->heard, (Strings{"Show", "Closed"}));
 }
 
 TEST_F(HouseAdsTest, WithEveryLoadFailingRequestsReportNothingAndRewardedSlotsKeepRetrying) {
