@@ -1,5 +1,6 @@
 #include "app/GameRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -49,11 +50,29 @@ RunResult RunGame(const RunSettings& s) {
             using Clock = std::chrono::steady_clock;
             const auto wallStart = Clock::now();
             double endAt = -1;
-            while (!(s.stop && s.stop->load())) {
-                if (s.frames && world.Clock().frameCount >= *s.frames) break;
-                if (s.seconds && world.Clock().time >= *s.seconds) break;
-                if (pilot && !s.seconds && world.Clock().time >= s.autoplayBoundSeconds) {
-                    engine::Log::Warning("Autoplay: the race was not decided within the time bound");
+            std::size_t levelsSeen = 0;
+            double levelStartedAt = 0; // the boot counts toward the first level
+            std::string shortBecause;  // why an autoplayed run ends before its levels are played
+            bool shortIsFault = false;
+            while (true) {
+                if (s.stop && s.stop->load()) {
+                    shortBecause = "the run was stopped by a signal";
+                    break;
+                }
+                if (s.frames && world.Clock().frameCount >= *s.frames) {
+                    shortBecause = engine::Cat("the bound of ", *s.frames, " frames was reached");
+                    break;
+                }
+                if (s.seconds && world.Clock().time >= *s.seconds) {
+                    shortBecause = engine::Cat("the bound of ", *s.seconds, " s of game time was reached");
+                    break;
+                }
+                if (pilot && world.Clock().time - levelStartedAt >= s.autoplayBoundSeconds) {
+                    shortBecause = report.HasLevel() ? engine::Cat(report.CurrentLevelText(), " was not decided within ",
+                                                                   s.autoplayBoundSeconds, " s of game time")
+                                                     : engine::Cat("no race began within ", s.autoplayBoundSeconds,
+                                                                   " s of game time");
+                    shortIsFault = true;
                     break;
                 }
                 const auto frameStart = Clock::now();
@@ -65,6 +84,11 @@ RunResult RunGame(const RunSettings& s) {
                 world.Step(kFixedStep);
                 if (s.onFrame) s.onFrame(std::chrono::duration<double, std::micro>(Clock::now() - frameStart).count());
                 report.Observe(world);
+                if (report.LevelCount() != levelsSeen) {
+                    // Each level has the whole bound from the moment its race controller is there.
+                    levelsSeen = report.LevelCount();
+                    levelStartedAt = world.Clock().time;
+                }
                 if (pilot && report.DecidedCount() >= s.levels) {
                     // Let the results screen open fully (its first frame reports the level).
                     if (endAt < 0) endAt = world.Clock().time + 1.0;
@@ -76,6 +100,18 @@ RunResult RunGame(const RunSettings& s) {
             result.gameSeconds = world.Clock().time;
             result.report = report.ToJson(s.seed, result.frames, result.gameSeconds, result.wallSeconds);
             if (pilot) {
+                const int played = std::min(report.DecidedCount(), s.levels);
+                result.report["levelsAsked"] = s.levels;
+                result.report["levelsPlayed"] = played;
+                if (played < s.levels) {
+                    // Fewer levels than asked is never silent: the log, the report and the exit code say so.
+                    const std::string line =
+                        engine::Cat("Autoplay: ", played, " of ", s.levels, " levels played: ", shortBecause);
+                    if (shortIsFault) engine::Log::Error(line);
+                    else engine::Log::Warning(line);
+                    result.report["stoppedShort"] = shortBecause;
+                    if (result.exitCode == 0) result.exitCode = kExitLevelsUnplayed;
+                }
                 const Autopilot::Activity& a = pilot->GetActivity();
                 result.report["pilot"] = {{"storeVisits", a.storeVisits},
                                           {"coinDraws", a.coinDraws},

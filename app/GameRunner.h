@@ -19,12 +19,18 @@ struct RunSettings {
     double adFailRate = 0; // share of house-ad loads that fail, 0..1
     std::optional<long long> frames;
     std::optional<double> seconds;
-    double autoplayBoundSeconds = 600; // an autoplayed race that never ends still stops
+    // With autoplay: game time each level may take, from its race controller's first frame
+    // to the next level's; a level that takes longer ends the run.
+    double autoplayBoundSeconds = 600;
     std::string firstScene = "boot";
     const std::atomic<bool>* stop = nullptr; // set from a signal handler to end the run
     // Called with each frame's simulation time in microseconds (benchmarks).
     std::function<void(double)> onFrame;
 };
+
+// The exit code of an autoplayed run that ended before all its levels were played (a level
+// not decided within its bound, a frame or time bound, a stop signal).
+constexpr int kExitLevelsUnplayed = 3;
 
 struct RunResult {
     int exitCode = 0;

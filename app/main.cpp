@@ -93,7 +93,10 @@ int main(int argc, char** argv) {
     settings.stop = &gStop;
     const RunResult result = RunGame(settings);
     int exitCode = result.exitCode;
-    if (!options.reportPath.empty() && !WriteReport(options.reportPath, result.report.dump(2) + "\n")) {
+    // Names and texts come from the progress store, which may hold any bytes: what is not
+    // UTF-8 is written as U+FFFD rather than refused.
+    const auto text = [&] { return result.report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"; };
+    if (!options.reportPath.empty() && !WriteReport(options.reportPath, text())) {
         engine::Log::Error("Cannot write the report to \"" + options.reportPath + "\"");
         exitCode = 1;
     }

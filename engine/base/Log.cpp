@@ -10,6 +10,9 @@ namespace {
 
 struct LogState {
     std::FILE* file = nullptr;
+    std::size_t fileBytes = 0;    // written to the file so far
+    std::size_t fileCapBytes = 0; // the file's cap
+    bool fileFull = false;        // the cap was reached: lines no longer go to the file
     bool toStderr = true;
     int nextSinkId = 1;
     std::vector<std::pair<int, Log::Sink>> sinks;
@@ -39,8 +42,17 @@ void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
     const char letter = LevelLetter(level);
     if (s.toStderr) std::fprintf(stderr, "[%c] %.*s\n", letter, int(text.size()), text.data());
-    if (s.file) {
-        std::fprintf(s.file, "[%c] %.*s\n", letter, int(text.size()), text.data());
+    if (s.file && !s.fileFull) {
+        const std::size_t bytes = text.size() + 5; // "[I] " and the newline
+        if (s.fileBytes + bytes <= s.fileCapBytes) {
+            std::fprintf(s.file, "[%c] %.*s\n", letter, int(text.size()), text.data());
+            s.fileBytes += bytes;
+        } else {
+            // A long run must not fill the disk: the file stops whole lines short of its cap.
+            s.fileFull = true;
+            std::fprintf(s.file, "[W] The log file has reached its cap of %zu bytes; the rest of this run's log goes to stderr only\n",
+                         s.fileCapBytes);
+        }
         std::fflush(s.file);
     }
     // Copy so a sink may add or remove sinks while it runs.
@@ -48,11 +60,14 @@ void Log::Write(LogLevel level, std::string_view text) {
     for (auto& [id, sink] : sinks) sink(level, text);
 }
 
-bool Log::OpenFile(const std::string& path) {
+bool Log::OpenFile(const std::string& path, std::size_t capBytes) {
     CloseFile();
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) std::filesystem::rename(path, path + ".prev", ec);
     State().file = std::fopen(path.c_str(), "w");
+    State().fileBytes = 0;
+    State().fileCapBytes = capBytes;
+    State().fileFull = false;
     if (!State().file) {
         Error("Cannot open the log file " + path);
         return false;

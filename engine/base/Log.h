@@ -1,7 +1,8 @@
 #pragma once
 // The engine's log: three levels, one entry a line. Every line goes to stderr as
-// "[I] text", "[W] text" or "[E] text", to the log file once one is opened, and to any
-// sinks that were added (tests capture the log that way).
+// "[I] text", "[W] text" or "[E] text", to the log file once one is opened (up to its cap),
+// and to any sinks that were added (tests capture the log that way).
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,13 @@ public:
     static void Error(std::string_view text);
     static void Write(LogLevel level, std::string_view text);
 
+    // A run's log file holds at most this much; once the next line would pass it, one note
+    // says so in the file and the rest of the run's lines go to stderr and sinks only.
+    static constexpr std::size_t kFileCapBytes = 4 * 1024 * 1024;
+
     // Opens (truncates) the log file; the previous run's file is kept beside it as
     // "<name>.prev" so a restart does not lose the log of a crash.
-    static bool OpenFile(const std::string& path);
+    static bool OpenFile(const std::string& path, std::size_t capBytes = kFileCapBytes);
     static void CloseFile();
 
     // Stops echoing to stderr (benchmarks); the file and sinks still receive lines.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/ads/AdNetwork.h"
 #include "engine/input/Input.h"
@@ -44,9 +45,11 @@ float WrapDegrees(float a) {
 
 } // namespace
 
-Autopilot::Autopilot(std::uint64_t seed) : _random(seed ^ 0x5EEDF00Dull) {}
+Autopilot::Autopilot(std::uint64_t seed) : Autopilot(seed, Shares{}) {}
 
-bool Autopilot::Press(engine::World& world, engine::Button* button) {
+Autopilot::Autopilot(std::uint64_t seed, Shares shares) : _random(seed ^ 0x5EEDF00Dull), _shares(shares) {}
+
+bool Autopilot::PutFingerOn(engine::World& world, engine::Button* button) {
     auto* uiSystem = world.GetSystem<engine::UiSystem>();
     auto* rect = button ? button->gameObject().GetComponent<engine::RectTransform>() : nullptr;
     if (!uiSystem || !rect || !button->gameObject().ActiveInHierarchy()) return false;
@@ -60,6 +63,39 @@ bool Autopilot::Press(engine::World& world, engine::Button* button) {
     return true;
 }
 
+Autopilot::~Autopilot() { EndPress(); }
+
+bool Autopilot::Press(engine::World& world, engine::Button* button, std::function<void()> onClicked) {
+    if (!button || !button->gameObject().ActiveInHierarchy()) return false;
+    EndPress(); // a press before this one has clicked by now, or never will
+    _onClicked = std::make_shared<std::function<void()>>(std::move(onClicked));
+    _clickListener = button->onClick.AddListener([call = _onClicked] {
+        if (auto once = std::exchange(*call, nullptr)) once();
+    });
+    _pressButton = button;
+    if (_held) {
+        // The steering finger is still down: over the button it would only move, and a
+        // press that starts as a move is a drag. Lift it now, press on the next frame.
+        Input::SetPointer(_pointer, false);
+        _held = false;
+        _pressWaitsForLift = true;
+        return true;
+    }
+    if (PutFingerOn(world, button)) return true;
+    EndPress();
+    return false;
+}
+
+void Autopilot::EndPress() {
+    if (engine::Button* button = _pressButton.Get(); button && _clickListener)
+        button->onClick.RemoveListener(_clickListener);
+    if (_onClicked) *_onClicked = nullptr;
+    _onClicked.reset();
+    _clickListener = 0;
+    _pressButton = nullptr;
+    _pressWaitsForLift = false;
+}
+
 bool Autopilot::DriveScreens(engine::World& world) {
     GameMgr& mgr = *GameMgr::Instance.Get();
     engine::AdNetwork& ads = engine::AdNetwork::Current();
@@ -68,7 +104,7 @@ bool Autopilot::DriveScreens(engine::World& world) {
     if (ads.ShownPanel()) {
         if (!_adSeen) {
             _adSeen = true;
-            _closeThisAd = _random.Value() < kCloseEarlyShare;
+            _closeThisAd = _random.Value() < _shares.closeEarly;
         }
         if (_closeThisAd && ads.CloseEarly()) {
             ++_activity.adsClosedEarly;
@@ -102,10 +138,11 @@ bool Autopilot::DriveScreens(engine::World& world) {
         const int total = page == StoreUI::kBrickPage ? GameConst::BrickTotalCount : GameConst::SkinTotalCount;
         if (!_storeDrawn && GameSaveData::PlayerSaver::GetCoin() >= global.DrawCoinTake(owned) && owned < total) {
             _storeDrawn = true;
-            if (Press(world, store->drawBtn.Get())) ++_activity.coinDraws;
+            Press(world, store->drawBtn.Get(), [this] { ++_activity.coinDraws; });
         } else if (!_storeAdAsked) {
             _storeAdAsked = true;
-            if (_random.Value() < kAdDrawShare && Press(world, store->adBtn.Get())) ++_activity.adDrawRequests;
+            if (_random.Value() < _shares.adDraw)
+                Press(world, store->adBtn.Get(), [this] { ++_activity.adDrawRequests; });
         } else {
             Press(world, store->closeBtn.Get());
         }
@@ -116,10 +153,10 @@ bool Autopilot::DriveScreens(engine::World& world) {
         if (!start) return false;
         if (_visitStore && !_storeVisited) {
             _storeVisited = true;
-            if (Press(world, start->storeBtn.Get())) ++_activity.storeVisits;
+            Press(world, start->storeBtn.Get(), [this] { ++_activity.storeVisits; });
         } else if (_askPropAd && !_propAdAsked) {
             _propAdAsked = true;
-            if (Press(world, start->adBtn.Get())) ++_activity.propAdRequests;
+            Press(world, start->adBtn.Get(), [this] { ++_activity.propAdRequests; });
         } else {
             Press(world, start->tapBtn.Get());
         }
@@ -131,15 +168,20 @@ bool Autopilot::DriveScreens(engine::World& world) {
             _reviveAnswered = false;
             ++_activity.reviveOffers;
             const float r = _random.Value();
-            _reviveChoice = r < kReviveAdShare ? 0 : r < kReviveAdShare + kReviveDeclineShare ? 1 : 2;
+            _reviveChoice = r < _shares.reviveAd ? 0 : r < _shares.reviveAd + _shares.reviveDecline ? 1 : 2;
             if (_reviveChoice == 2) ++_activity.revivesLeftToTimeOut;
         }
+        // Pressed again until the answer lands (the screen may not take a press at once).
         if (!_reviveAnswered && _reviveChoice == 0) {
-            _reviveAnswered = true;
-            if (Press(world, revive->reviveBtn.Get())) ++_activity.reviveAdRequests;
+            Press(world, revive->reviveBtn.Get(), [this] {
+                _reviveAnswered = true;
+                ++_activity.reviveAdRequests;
+            });
         } else if (!_reviveAnswered && _reviveChoice == 1) {
-            _reviveAnswered = true;
-            if (Press(world, revive->noReviveBtn.Get())) ++_activity.revivesDeclined;
+            Press(world, revive->noReviveBtn.Get(), [this] {
+                _reviveAnswered = true;
+                ++_activity.revivesDeclined;
+            });
         }
         return true;
     }
@@ -152,15 +194,18 @@ bool Autopilot::DriveScreens(engine::World& world) {
         if (_results.Get() != results) {
             _results = results;
             _trebleAsked = _continued = false;
-            _wantTreble = _random.Value() < kTrebleShare;
+            _wantTreble = _random.Value() < _shares.treble;
         }
         if (!_mayContinue) return false; // the racers may still be running: keep watching
         if (_wantTreble && !_trebleAsked && results->trebleBtn && results->trebleBtn->gameObject().ActiveInHierarchy()) {
             _trebleAsked = true;
-            if (Press(world, results->trebleBtn.Get())) ++_activity.trebleAdRequests;
-        } else if (!_continued && Press(world, results->okBtn.Get())) {
-            _continued = true; // not shown yet (the screen still animates): try again next frame
-            ++_activity.continues;
+            Press(world, results->trebleBtn.Get(), [this] { ++_activity.trebleAdRequests; });
+        } else if (!_continued) {
+            // Pressed again until it lands: the button may not be shown yet (the screen animates).
+            Press(world, results->okBtn.Get(), [this] {
+                _continued = true;
+                ++_activity.continues;
+            });
         }
         return true;
     }
@@ -175,8 +220,8 @@ void Autopilot::Drive(engine::World& world) {
         _level = mgr;
         // Some levels the pilot is patient and fills up; others it hurries on with few bricks.
         _bricksWanted = _random.Range(3, 17);
-        _visitStore = _random.Value() < kStoreVisitShare;
-        _askPropAd = _random.Value() < kPropAdShare;
+        _visitStore = _random.Value() < _shares.storeVisit;
+        _askPropAd = _random.Value() < _shares.propAd;
         _storeBrickPage = _random.Value() < 0.5f;
         _storeVisited = _storeDrawn = _storeAdAsked = _propAdAsked = _storeTabPressed = false;
         _tapDown = _held = false;
@@ -188,6 +233,13 @@ void Autopilot::Drive(engine::World& world) {
         _tapDown = false;
         return;
     }
+    if (_pressWaitsForLift) {
+        // The finger came up last frame; now the press itself.
+        _pressWaitsForLift = false;
+        if (!PutFingerOn(world, _pressButton.Get())) EndPress();
+        return;
+    }
+    if (_onClicked) EndPress(); // the release was last frame: the button has answered
     if (DriveScreens(world)) return;
     Player* player = mgr->player.Get();
     if (!player || (player->roleState != RoleState::PLAY && player->roleState != RoleState::END_SPRINT)) {

@@ -4,9 +4,12 @@
 // detouring to brick spawners while it carries too few bricks for the water ahead. Its
 // judgement varies from level to level (seeded), so it wins some races and loses some.
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "engine/base/MathTypes.h"
 #include "engine/base/Random.h"
+#include "engine/scene/Event.h"
 #include "engine/scene/Handle.h"
 
 namespace engine {
@@ -22,14 +25,37 @@ class Button;
 
 class Autopilot {
 public:
+    // The share of offers the pilot takes (fixed, so runs are comparable).
+    static constexpr float kStoreVisitShare = 0.35f;
+    static constexpr float kPropAdShare = 0.3f;
+    static constexpr float kAdDrawShare = 0.5f;
+    static constexpr float kReviveAdShare = 0.5f;
+    static constexpr float kReviveDeclineShare = 0.25f; // the rest of the offers time out
+    static constexpr float kTrebleShare = 0.5f;
+    static constexpr float kCloseEarlyShare = 0.2f;
+    struct Shares {
+        float storeVisit = kStoreVisitShare;
+        float propAd = kPropAdShare;
+        float adDraw = kAdDrawShare;
+        float reviveAd = kReviveAdShare;
+        float reviveDecline = kReviveDeclineShare;
+        float treble = kTrebleShare;
+        float closeEarly = kCloseEarlyShare;
+    };
+
     explicit Autopilot(std::uint64_t seed);
+    Autopilot(std::uint64_t seed, Shares shares);
+    ~Autopilot();
+    Autopilot(const Autopilot&) = delete;
+    Autopilot& operator=(const Autopilot&) = delete;
 
     // Sets this frame's pointer; call after Input::BeginFrame and before World::Step.
     void Drive(engine::World& world);
     // Whether the pilot may press continue on the results screen (the run wants another level).
     void SetMayContinue(bool may) { _mayContinue = may; }
 
-    // What the pilot did around the races, for the run report.
+    // What the pilot did around the races, for the run report. Presses count once they
+    // clicked their button; a press that did not (a drag, a button gone) counts nowhere.
     struct Activity {
         int storeVisits = 0;
         int coinDraws = 0;
@@ -45,24 +71,23 @@ public:
     };
     const Activity& GetActivity() const { return _activity; }
 
-    // The share of offers the pilot takes (fixed, so runs are comparable).
-    static constexpr float kStoreVisitShare = 0.35f;
-    static constexpr float kPropAdShare = 0.3f;
-    static constexpr float kAdDrawShare = 0.5f;
-    static constexpr float kReviveAdShare = 0.5f;
-    static constexpr float kReviveDeclineShare = 0.25f; // the rest of the offers time out
-    static constexpr float kTrebleShare = 0.5f;
-    static constexpr float kCloseEarlyShare = 0.2f;
-
 private:
-    // Starts a press of the button (finished next frame); false when it is not reachable.
-    bool Press(engine::World& world, engine::Button* button);
+    // Presses the button as a finger would: a finger still down from steering is lifted
+    // first (else the press would be a drag), then it goes down on the button and comes up
+    // on the next frame. `onClicked` runs once the button has clicked. False when the button
+    // is not reachable now.
+    bool Press(engine::World& world, engine::Button* button, std::function<void()> onClicked = {});
+    // Puts the finger down on the button; false when it is not reachable.
+    bool PutFingerOn(engine::World& world, engine::Button* button);
+    // Ends the press under way: its button no longer reports to the pilot.
+    void EndPress();
     // The screens around the race; true when they took this frame's pointer.
     bool DriveScreens(engine::World& world);
     void Steer(engine::World& world, Player& player);
     engine::Vec3 ChooseTarget(engine::World& world, Player& player);
 
     engine::Random _random;
+    Shares _shares;
     bool _tapDown = false;
     bool _held = false;
     engine::Vec2 _pointer{0.0f};
@@ -82,5 +107,12 @@ private:
     bool _trebleAsked = false, _wantTreble = false, _continued = false;
     bool _adSeen = false, _closeThisAd = false;
     int _settle = 0; // frames to let a screen settle before the next press
+    // The press under way: its button (waiting for the finger to be lifted, or pressed) and
+    // what its click does. The button's listener shares `_onClicked` and finds it empty
+    // once the press is over, whatever outlives what.
+    engine::Handle<engine::Button> _pressButton;
+    bool _pressWaitsForLift = false;
+    engine::ListenerId _clickListener = 0;
+    std::shared_ptr<std::function<void()>> _onClicked;
     Activity _activity;
 };

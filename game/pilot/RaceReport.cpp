@@ -1,5 +1,6 @@
 #include "game/pilot/RaceReport.h"
 
+#include "engine/base/Text.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/scene/World.h"
 #include "game/core/GameSaveData.h"
@@ -46,6 +47,7 @@ void RaceReport::Observe(engine::World& world) {
     const bool resultsOpen = ui && ui->HasUI("BalanceUI");
     level.result = !resultsOpen ? "unfinished" : (mgr->isWin ? "win" : "lose");
     if (resultsOpen && level.resultsOpenedAt < 0) level.resultsOpenedAt = now;
+    if (const Player* player = mgr->player.Get()) level.playerRevived = player->isRevive;
 
     level.racers.clear();
     bool robotsDone = !mgr->robots.empty();
@@ -78,6 +80,11 @@ bool RaceReport::Decided(const Level& level, double now) {
     return level.robotsDone || now - level.resultsOpenedAt >= kResultsPatienceSeconds;
 }
 
+std::string RaceReport::CurrentLevelText() const {
+    if (_levels.empty()) return "no level";
+    return engine::Cat("level ", _levels.back().levelId, " (scene \"", _levels.back().scene, "\")");
+}
+
 bool RaceReport::LevelDecided() const { return !_levels.empty() && Decided(_levels.back(), _now); }
 
 int RaceReport::DecidedCount() const {
@@ -104,6 +111,7 @@ nlohmann::ordered_json RaceReport::ToJson(std::uint64_t seed, long long frames, 
         l["coinsBefore"] = level.coinsBefore;
         l["coinsAfter"] = level.coinsAfter;
         l["gameSeconds"] = level.gameSeconds;
+        l["playerRevived"] = level.playerRevived;
         l["racers"] = nlohmann::ordered_json::array();
         for (const Racer& r : level.racers) {
             nlohmann::ordered_json j;

@@ -26,6 +26,8 @@ public:
     bool HasLevel() const { return !_levels.empty(); }
     // Levels seen so far.
     std::size_t LevelCount() const { return _levels.size(); }
+    // The level seen last, for messages: level 3 (scene "2").
+    std::string CurrentLevelText() const;
 
     nlohmann::ordered_json ToJson(std::uint64_t seed, long long frames, double gameSeconds, double wallSeconds) const;
 
@@ -55,6 +57,7 @@ private:
         double resultsOpenedAt = -1;
         double gameSeconds = 0;
         bool robotsDone = false;
+        bool playerRevived = false;
         std::vector<Racer> racers;
     };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 #include <fstream>
@@ -13,13 +14,22 @@
 
 namespace {
 
-nlohmann::json Play(const testsupport::TempDir& dir, const std::string& name, int seed, const std::string& extra = "") {
+// Runs the binary with autoplay on the data folder dir/name; its report is parsed, its stderr
+// kept in dir/name.err.
+nlohmann::json Play(const testsupport::TempDir& dir, const std::string& name, int seed, const std::string& extra = "",
+                    int expectedExit = 0) {
     const std::string data = dir.File(name), report = dir.File(name + ".json");
     const std::string command = std::string(PAVERUN_BINARY) + " --headless --autoplay --seed " + std::to_string(seed) +
-                                " " + extra + " --data-dir " + data + " --report " + report + " 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+                                " " + extra + " --data-dir " + data + " --report " + report + " 2>" + dir.File(name + ".err");
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expectedExit) << command << " gave " << status;
     std::ifstream in(report);
     return nlohmann::json::parse(in, nullptr, false);
+}
+
+std::string ReadText(const std::string& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 TEST(Autoplay, PlaysLevelOneToItsEndTheSameWayForTheSameSeed) {
@@ -63,6 +73,38 @@ TEST(Autoplay, PlaysSeveralLevelsTheSameWayForTheSameSeedWhileTheMachineIsBusy) 
     first.erase("wallSeconds");
     second.erase("wallSeconds");
     EXPECT_EQ(first, second) << "the same seed gives the same levels, with the ads in them";
+}
+
+TEST(Autoplay, WritesTheReportWhenAStoredNameIsNotUtf8) {
+    testsupport::TempDir dir;
+    {
+        engine::PrefsStore store;
+        store.Open(dir.File("d"));
+        store.SetString("Name", "Pa\xff\xfever");
+    }
+    const nlohmann::json r = Play(dir, "d", 3);
+    ASSERT_FALSE(r.is_discarded()) << "the report is there and is JSON";
+    const std::string replaced = "Pa\uFFFD\uFFFDver";
+    EXPECT_EQ(r["progress"]["Name"], replaced);
+    ASSERT_EQ(r["levels"].size(), 1u);
+    int players = 0;
+    for (const auto& racer : r["levels"][0]["racers"])
+        if (racer["isPlayer"] == true) {
+            ++players;
+            EXPECT_EQ(racer["name"], replaced);
+        }
+    EXPECT_EQ(players, 1);
+}
+
+TEST(Autoplay, ARunThatEndsBeforeItsLevelsSaysWhyAndFails) {
+    testsupport::TempDir dir;
+    const nlohmann::json r = Play(dir, "d", 3, "--levels 2 --seconds 20", 3);
+    ASSERT_FALSE(r.is_discarded());
+    const std::string why = "the bound of 20 s of game time was reached";
+    EXPECT_EQ(r["stoppedShort"], why);
+    EXPECT_EQ(r["levelsAsked"], 2);
+    EXPECT_EQ(r["levelsPlayed"], 0);
+    EXPECT_NE(ReadText(dir.File("d.err")).find("[W] Autoplay: 0 of 2 levels played: " + why + "\n"), std::string::npos);
 }
 
 } // namespace

@@ -73,6 +73,30 @@ TEST(LogFile, LinesGoToTheFileWithTheirLevelLetters) {
     EXPECT_EQ(old, "old run\n");
 }
 
+TEST(LogFile, StopsWholeLinesShortOfItsCapWithOneNoteWhileSinksKeepEveryLine) {
+    testsupport::TempDir dir;
+    const std::string path = dir.File("log.txt");
+    testsupport::LogCapture log;
+    ASSERT_TRUE(Log::OpenFile(path, 100)); // room for nine lines of eleven bytes
+    for (int i = 0; i < 20; ++i) Log::Info(Cat("line ", i % 10));
+    Log::CloseFile();
+    EXPECT_EQ(log.lines.size(), 20u) << "stderr and sinks are not capped";
+
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 10u);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(lines[i], Cat("[I] line ", i));
+    EXPECT_EQ(lines[9], "[W] The log file has reached its cap of 100 bytes; the rest of this run's log goes to stderr only");
+
+    // The next run's file starts empty, with the whole cap again.
+    ASSERT_TRUE(Log::OpenFile(path, 100));
+    Log::Info("again");
+    Log::CloseFile();
+    std::ifstream again(path);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), "[I] again\n");
+}
+
 TEST(DataFolder, ChoosesTheOverrideThenXdgThenHomeAndCreatesPrivateFolders) {
     testsupport::TempDir dir;
     EXPECT_EQ(ResolveDataFolder("paverun", "/x/y"), "/x/y");
