@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <variant>
+
+#include <unistd.h>
 
 #include "engine/base/DataFolder.h"
 #include "engine/base/Log.h"
@@ -25,24 +30,43 @@ constexpr int kBusyTimeoutMs = 2000;
 
 constexpr const char* kMemory = ":memory:";
 
-// Why a location could not serve as the store.
+// Why a location could not serve as the store. Only real damage moves a file aside: a
+// store that merely cannot be reached or written now (a full disk, an I/O error, a file or
+// folder that is read-only, a lock held by another program) still holds the player's
+// progress and must be left exactly as it is.
 struct Problem {
-    std::string what;   // a clause that follows the file name: "is not a database: ..."
-    bool busy = false;  // held by someone else: not damage, so the file is left where it is
+    std::string what;      // a clause that follows the file name: "is not a database: ..."
+    bool damaged = false;  // the file itself is broken: it is moved aside and a fresh one started
+    bool busy = false;     // held by someone else, so it cannot even be read now
 };
+
+// The operating system's reason behind the last failure, when there is one.
+std::string SystemReason(sqlite3* db) {
+    const int err = db ? sqlite3_system_errno(db) : 0;
+    return err ? Cat(" (", std::strerror(err), ")") : "";
+}
 
 void Describe(sqlite3* db, int rc, Problem* problem) {
     const std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     switch (rc & 0xff) {
-    case SQLITE_NOTADB: problem->what = "is not a database: " + detail; break;
-    case SQLITE_CORRUPT: problem->what = "is damaged: " + detail; break;
-    case SQLITE_CANTOPEN: problem->what = "cannot be opened: " + detail; break;
+    case SQLITE_NOTADB:
+        problem->what = "is not a database: " + detail;
+        problem->damaged = true;
+        break;
+    case SQLITE_CORRUPT:
+        problem->what = "is damaged: " + detail;
+        problem->damaged = true;
+        break;
+    case SQLITE_READONLY: problem->what = "is read-only: " + detail; break;
+    case SQLITE_FULL: problem->what = "cannot be written: the disk is full"; break;
+    case SQLITE_IOERR: problem->what = "cannot be read or written: " + detail + SystemReason(db); break;
+    case SQLITE_CANTOPEN: problem->what = "cannot be opened: " + detail + SystemReason(db); break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        problem->what = "is in use by another process: " + detail;
+        problem->what = "is locked by another running program (is the game running twice?)";
         problem->busy = true;
         break;
-    default: problem->what = "cannot be used: " + detail; break;
+    default: problem->what = "cannot be used: " + detail + SystemReason(db); break;
     }
 }
 
@@ -74,6 +98,7 @@ bool CheckShape(sqlite3* db, Problem* problem) {
     if (!exists) return true;  // a fresh file: the table is created next
     if (!isTable) {
         problem->what = "has a prefs entry that is not a table";
+        problem->damaged = true;
         return false;
     }
 
@@ -104,6 +129,7 @@ bool CheckShape(sqlite3* db, Problem* problem) {
     }
     if (count != 2 || !keyOk || !valueOk) {
         problem->what = "has a prefs table of the wrong shape (" + columns + ")";
+        problem->damaged = true;
         return false;
     }
     return true;
@@ -135,6 +161,32 @@ void CloseUntouched(sqlite3* db) {
     sqlite3_close_v2(db);
 }
 
+bool PassesQuickCheck(sqlite3* db, Problem* problem) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        Describe(db, rc, problem);
+        return false;
+    }
+    rc = sqlite3_step(stmt);
+    std::string verdict;
+    if (rc == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(stmt, 0);
+        verdict = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW) {
+        Describe(db, rc, problem);
+        return false;
+    }
+    if (verdict != "ok") {
+        problem->what = "failed quick_check: " + FirstLines(verdict, 3);
+        problem->damaged = true;
+        return false;
+    }
+    return true;
+}
+
 // Opens `location`, checks that it is a sound store of our shape and sets it up. Returns
 // nullptr with `problem` set when it cannot be used.
 sqlite3* OpenChecked(const std::string& location, Problem* problem) {
@@ -154,35 +206,14 @@ sqlite3* OpenChecked(const std::string& location, Problem* problem) {
         return nullptr;
     };
 
+    // Checked before the test for writing, so that damage is found even in a read-only file.
+    if (!PassesQuickCheck(db, problem) || !CheckShape(db, problem)) return fail();
     if (sqlite3_db_readonly(db, "main") == 1) {
-        problem->what = "cannot be opened for writing";
+        problem->what = "is read-only";
         return fail();
     }
 
     sqlite3_stmt* stmt = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        Describe(db, rc, problem);
-        return fail();
-    }
-    rc = sqlite3_step(stmt);
-    std::string verdict;
-    if (rc == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(stmt, 0);
-        verdict = text ? reinterpret_cast<const char*>(text) : "";
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_ROW) {
-        Describe(db, rc, problem);
-        return fail();
-    }
-    if (verdict != "ok") {
-        problem->what = "failed quick_check: " + FirstLines(verdict, 3);
-        return fail();
-    }
-
-    if (!CheckShape(db, problem)) return fail();
-
     rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
     std::string mode;
@@ -207,6 +238,69 @@ sqlite3* OpenChecked(const std::string& location, Problem* problem) {
     return db;
 }
 
+// The path as a URI, so that it can carry open options; '%', '?' and '#' are escaped.
+std::string FileUri(const std::string& path, const char* query) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    std::string uri = "file://";
+    for (const char c : (ec ? fs::path(path) : absolute).string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            uri += '%';
+            uri += kHex[(c >> 4) & 0xf];
+            uri += kHex[c & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + query;
+}
+
+bool HasPendingWal(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path + "-wal", ec);
+    return !ec && size > 0;
+}
+
+// Opens the store at `path` for reading only, checked like any store; nullptr when it
+// cannot be read. Reading needs the WAL index beside the file, which a disk that refuses
+// writes may not let SQLite build; with no WAL content pending, the file alone holds every
+// value and is read as it is.
+sqlite3* OpenForReading(const std::string& path) {
+    for (const bool direct : {false, true}) {
+        if (direct && HasPendingWal(path)) break;
+        const std::string name = direct ? FileUri(path, "?immutable=1") : path;
+        const int flags = SQLITE_OPEN_READONLY | (direct ? SQLITE_OPEN_URI : 0);
+        sqlite3* db = nullptr;
+        Problem ignored;
+        if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK && PassesQuickCheck(db, &ignored) &&
+            CheckShape(db, &ignored))
+            return db;
+        sqlite3_close_v2(db);
+    }
+    return nullptr;
+}
+
+// Copies every stored value from `from` to the store `to`, each with its own type.
+void CopyValues(sqlite3* from, sqlite3* to) {
+    sqlite3_stmt* read = nullptr;
+    sqlite3_stmt* write = nullptr;
+    if (sqlite3_prepare_v2(from, "SELECT key, value FROM prefs", -1, &read, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(to, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)", -1, &write, nullptr) ==
+            SQLITE_OK) {
+        sqlite3_exec(to, "BEGIN", nullptr, nullptr, nullptr);
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            sqlite3_bind_value(write, 1, sqlite3_column_value(read, 0));
+            sqlite3_bind_value(write, 2, sqlite3_column_value(read, 1));
+            sqlite3_step(write);
+            sqlite3_reset(write);
+        }
+        sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+}
+
 // A file that is not empty must start with SQLite's header. Checked before SQLite opens it,
 // because opening would already rebuild a WAL index beside it and so alter the evidence.
 bool HasForeignHeader(const std::string& path, Problem* problem) {
@@ -218,6 +312,17 @@ bool HasForeignHeader(const std::string& path, Problem* problem) {
     const auto got = in.gcount();
     if (got == 0 || (got == sizeof head && std::equal(head, head + sizeof head, kHeader))) return false;
     problem->what = "is not a database: it does not start with the SQLite header";
+    problem->damaged = true;
+    return true;
+}
+
+// Something other than a file (a folder, a device) at the store's place holds no progress.
+bool IsNotAFile(const std::string& path, Problem* problem) {
+    std::error_code ec;
+    const fs::file_type type = fs::status(path, ec).type();
+    if (type == fs::file_type::not_found || type == fs::file_type::regular || ec) return false;
+    problem->what = "is not a file";
+    problem->damaged = true;
     return true;
 }
 
@@ -283,43 +388,53 @@ bool PrefsStore::Open(const std::string& folder) {
     Close();
     const std::string path = folder + "/" + kFileName;
 
-    std::string failure;
     if (const auto folderError = EnsureDataFolder(folder)) {
-        failure = *folderError;
-    } else {
-        Problem problem;
-        sqlite3* db = nullptr;
-        if (!HasForeignHeader(path, &problem) && (db = OpenChecked(path, &problem))) {
-            if (Adopt(db, path)) return true;
-            failure = Cat("cannot prepare the store at ", path);
-        } else if (!Exists(path) || problem.busy) {
-            failure = Cat(path, " ", problem.what);
-        } else {
-            std::string moveError;
-            if (const auto moved = MoveAside(path, &moveError)) {
-                Log::Error(Cat("PrefsStore: ", path, " ", problem.what, "; moved it aside as ", *moved,
-                               " and started a fresh store"));
-                Problem fresh;
-                if (sqlite3* freshDb = OpenChecked(path, &fresh)) {
-                    if (Adopt(freshDb, path)) return true;
-                    failure = Cat("cannot prepare the store at ", path);
-                } else {
-                    failure = Cat("the fresh store ", path, " ", fresh.what);
-                }
-            } else {
-                failure = Cat(path, " ", problem.what, " and cannot be moved aside: ", moveError);
-            }
-        }
+        KeepInMemory(*folderError, nullptr);
+        return false;
+    }
+    Problem problem;
+    if (!IsNotAFile(path, &problem) && !HasForeignHeader(path, &problem)) {
+        if (sqlite3* db = OpenChecked(path, &problem)) return Adopt(db, path);
+    }
+    if (!problem.damaged || !Exists(path)) {
+        // SQLite's own words for a folder it may not write in are about the database.
+        if (!problem.busy && ::access(folder.c_str(), W_OK) != 0)
+            problem.what = Cat("cannot be written: its folder is read-only (", std::strerror(errno), ")");
+        // The file is left exactly as it is; what it holds is still played on this run.
+        sqlite3* copy = (problem.busy || !Exists(path)) ? nullptr : OpenForReading(path);
+        KeepInMemory(Cat(path, " ", problem.what), copy);
+        sqlite3_close_v2(copy);
+        return false;
     }
 
-    Log::Error(Cat("PrefsStore: ", failure, "; keeping preferences in memory for this run"));
-    Problem memoryProblem;
-    if (sqlite3* memoryDb = OpenChecked(kMemory, &memoryProblem)) {
-        if (!Adopt(memoryDb, "")) Log::Error("PrefsStore: cannot prepare the in-memory store");
-    } else {
-        Log::Error(Cat("PrefsStore: the in-memory store ", memoryProblem.what));
+    std::string moveError;
+    const auto moved = MoveAside(path, &moveError);
+    if (!moved) {
+        KeepInMemory(Cat(path, " ", problem.what, " and cannot be moved aside: ", moveError), nullptr);
+        return false;
     }
+    Log::Error(Cat("PrefsStore: ", path, " ", problem.what, "; moved it aside as ", *moved,
+                   " and started a fresh store"));
+    Problem fresh;
+    if (sqlite3* freshDb = OpenChecked(path, &fresh)) return Adopt(freshDb, path);
+    KeepInMemory(Cat("the fresh store ", path, " ", fresh.what), nullptr);
     return false;
+}
+
+void PrefsStore::KeepInMemory(const std::string& reason, sqlite3* source) {
+    Log::Error(Cat("PrefsStore: progress is not being saved: ", reason,
+                   "; this run keeps its preferences in memory"));
+    Problem problem;
+    sqlite3* memory = OpenChecked(kMemory, &problem);
+    if (memory && source) CopyValues(source, memory);
+    // A file given up on mid-run is left as the failure found it: no checkpoint on close.
+    if (_db) sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Close();
+    if (!memory) {
+        Log::Error(Cat("PrefsStore: the in-memory store ", problem.what));
+        return;
+    }
+    Adopt(memory, "");
 }
 
 bool PrefsStore::Adopt(sqlite3* db, const std::string& path) {
@@ -409,34 +524,46 @@ std::vector<PrefsStore::Entry> PrefsStore::All() const {
     return out;
 }
 
-bool PrefsStore::RunWrite(sqlite3_stmt* stmt, const std::string& key) {
-    if (!stmt) {
+int PrefsStore::StepWrite(const std::string& key, const Value& value) {
+    sqlite3_stmt* stmt = std::holds_alternative<std::monostate>(value) ? _deleteStmt : _setStmt;
+    StatementUse use{stmt};
+    BindKey(stmt, key);
+    if (const int* number = std::get_if<int>(&value)) sqlite3_bind_int(stmt, 2, *number);
+    if (const auto* text = std::get_if<std::string_view>(&value))
+        sqlite3_bind_text(stmt, 2, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+    // Outside an explicit transaction each statement commits on its own, and with
+    // synchronous=FULL the commit is on disk when step returns.
+    return sqlite3_step(stmt);
+}
+
+bool PrefsStore::RunWrite(const std::string& key, const Value& value) {
+    if (!_setStmt) {
         Log::Error(Cat("PrefsStore: cannot write \"", key, "\": the store is not open"));
         return false;
     }
-    StatementUse use{stmt};
-    BindKey(stmt, key);
-    // Outside an explicit transaction each statement commits on its own, and with
-    // synchronous=FULL the commit is on disk when step returns.
-    const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE) {
-        Log::Error(Cat("PrefsStore: cannot write \"", key, "\": ", sqlite3_errmsg(_db)));
+    const int rc = StepWrite(key, value);
+    if (rc == SQLITE_DONE) return IsSaving();
+    if (!IsSaving()) {
+        Log::Error(Cat("PrefsStore: cannot keep \"", key, "\" in memory: ", sqlite3_errmsg(_db)));
         return false;
     }
-    return true;
+    // The first write that fails ends saving for this run, so the player is told once and
+    // every later value still reads back as it was set.
+    Problem problem;
+    Describe(_db, rc, &problem);
+    KeepInMemory(Cat(_path, " ", problem.what), _db);
+    if (_setStmt && StepWrite(key, value) != SQLITE_DONE)
+        Log::Error(Cat("PrefsStore: cannot keep \"", key, "\" in memory: ", sqlite3_errmsg(_db)));
+    return false;
 }
 
-bool PrefsStore::SetInt(const std::string& key, int value) {
-    if (_setStmt) sqlite3_bind_int(_setStmt, 2, value);
-    return RunWrite(_setStmt, key);
-}
+bool PrefsStore::SetInt(const std::string& key, int value) { return RunWrite(key, value); }
 
 bool PrefsStore::SetString(const std::string& key, const std::string& value) {
-    if (_setStmt) sqlite3_bind_text(_setStmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    return RunWrite(_setStmt, key);
+    return RunWrite(key, std::string_view(value));
 }
 
-bool PrefsStore::DeleteKey(const std::string& key) { return RunWrite(_deleteStmt, key); }
+bool PrefsStore::DeleteKey(const std::string& key) { return RunWrite(key, std::monostate{}); }
 
 PrefsStore& PrefsStore::Shared() {
     static PrefsStore shared;

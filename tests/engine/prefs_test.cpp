@@ -7,11 +7,13 @@
 #include <sstream>
 
 #include "engine/prefs/PrefsStore.h"
+#include "tests/support/FaultyDisk.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using engine::PrefsStore;
+using testsupport::FaultyDisk;
 using testsupport::LogCapture;
 using testsupport::TempDir;
 
@@ -173,13 +175,23 @@ TEST(PrefsStore, DamagedStoreIsMovedAsideAndAFreshOneStarted) {
              WriteBytes(path, bytes);
          },
          "failed quick_check"},
+        {"truncated database",
+         [](const TempDir& d) {
+             const std::string path = d.File("prefs.db");
+             RunSql(path,
+                    "PRAGMA page_size=4096; CREATE TABLE prefs(key TEXT PRIMARY KEY, value NOT NULL);"
+                    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 300)"
+                    " INSERT INTO prefs SELECT 'k' || x, x FROM n;");
+             fs::resize_file(path, 2 * 4096);
+         },
+         "is damaged"},
         {"wrong table shape", [](const TempDir& d) { RunSql(d.File("prefs.db"), "CREATE TABLE prefs(k, v);"); },
          "wrong shape"},
         {"prefs is a view",
          [](const TempDir& d) { RunSql(d.File("prefs.db"), "CREATE VIEW prefs AS SELECT 1 AS key, 2 AS value;"); },
          "not a table"},
         {"prefs.db is a folder", [](const TempDir& d) { fs::create_directory(d.File("prefs.db")); },
-         "cannot be opened"},
+         "is not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -215,6 +227,112 @@ TEST(PrefsStore, DamagedStoreIsMovedAsideAndAFreshOneStarted) {
     }
 }
 
+// Another program's connection that holds a lock on the store while in scope.
+class LockHolder {
+public:
+    enum class Hold { Everything, Writes };
+    LockHolder(const std::string& path, Hold hold) {
+        sqlite3_open(path.c_str(), &_db);
+        // In exclusive locking mode the first read takes the file for this connection alone.
+        const char* sql = hold == Hold::Everything ? "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM prefs;"
+                                                   : "BEGIN IMMEDIATE;";
+        EXPECT_EQ(sqlite3_exec(_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(_db);
+    }
+    ~LockHolder() { sqlite3_close(_db); }
+
+private:
+    sqlite3* _db = nullptr;
+};
+
+// Each case keeps the store from being written (or even read) while its file is sound. The
+// file must stay exactly as it was, the player is told once, and the run goes on in memory.
+TEST(PrefsStore, AStoreThatCannotBeWrittenIsLeftAsItIsAndTheRunGoesOnInMemory) {
+    using Fault = FaultyDisk::Fault;
+    enum class When { AtOpen, OnAWrite };
+    struct Case {
+        const char* label;
+        Fault fault;
+        std::optional<LockHolder::Hold> lock;
+        When when;
+        bool olderJournal;  // the file is in rollback-journal mode, so opening it must write
+        bool readsStored;   // what the file holds can still be read in this run
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"disk I/O error on a write", Fault::IoError, {}, When::OnAWrite, false, true, "disk I/O error"},
+        {"disk full on a write", Fault::Full, {}, When::OnAWrite, false, true, "the disk is full"},
+        {"disk I/O error from the start", Fault::IoError, {}, When::AtOpen, false, true, "disk I/O error"},
+        {"disk I/O error, older journal", Fault::IoError, {}, When::AtOpen, true, true, "disk I/O error"},
+        {"disk full, older journal", Fault::Full, {}, When::AtOpen, true, true, "the disk is full"},
+        {"read-only file", Fault::ReadOnly, {}, When::AtOpen, false, true, "is read-only"},
+        {"file cannot be opened", Fault::CannotOpen, {}, When::AtOpen, false, false, "cannot be opened"},
+        {"locked by another program", Fault::None, LockHolder::Hold::Everything, When::AtOpen, false, false,
+         "is locked by another running program"},
+        {"another program keeps writing", Fault::None, LockHolder::Hold::Writes, When::OnAWrite, false, true,
+         "is locked by another running program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string db = dir.File("prefs.db");
+        {
+            PrefsStore first;
+            ASSERT_TRUE(first.Open(dir.Path()));
+            first.SetInt("Coin", 300);
+            first.SetInt("LevelId", 7);
+            first.SetInt("CurSkin", 5);
+            first.SetString("Skins", "0|5");
+        }
+        if (c.olderJournal) RunSql(db, "PRAGMA journal_mode=DELETE;");
+        const std::string before = ReadBytes(db);
+
+        FaultyDisk disk;
+        std::optional<LockHolder> holder;
+        auto breakIt = [&] {
+            disk.Set(c.fault);
+            if (c.lock) holder.emplace(db, *c.lock);
+        };
+        PrefsStore store;
+        LogCapture log;
+        if (c.when == When::AtOpen) breakIt();
+        store.Open(dir.Path());
+        if (c.when == When::OnAWrite) {
+            ASSERT_TRUE(store.IsSaving());
+            breakIt();
+        }
+
+        EXPECT_FALSE(store.SetInt("Coin", 301));
+        EXPECT_FALSE(store.SetInt("LevelId", 8));
+        EXPECT_FALSE(store.SetString("Name", "Ann"));
+        EXPECT_FALSE(store.DeleteKey("Skins"));
+        EXPECT_FALSE(store.IsSaving());
+        EXPECT_EQ(store.GetInt("Coin", 0), 301);
+        EXPECT_EQ(store.GetInt("LevelId", 1), 8);
+        EXPECT_EQ(store.GetString("Name", "Player"), "Ann");
+        EXPECT_FALSE(store.HasKey("Skins"));
+        EXPECT_EQ(store.GetInt("CurSkin", 0), c.readsStored ? 5 : 0);
+
+        ASSERT_EQ(log.CountLevel('E'), 1);
+        const std::string error = *std::find_if(log.lines.begin(), log.lines.end(),
+                                                [](const std::string& l) { return l.starts_with("[E]"); });
+        EXPECT_TRUE(error.starts_with("[E] PrefsStore: progress is not being saved: " + db + " ")) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+
+        store.Close();
+        holder.reset();
+        disk.Set(Fault::None);
+        EXPECT_EQ(ReadBytes(db), before);
+        EXPECT_TRUE(DamagedFiles(dir.Path()).empty());
+
+        // Once the disk is well again the progress is all there.
+        PrefsStore again;
+        ASSERT_TRUE(again.Open(dir.Path()));
+        EXPECT_EQ(again.GetInt("Coin", 0), 300);
+        EXPECT_EQ(again.GetInt("LevelId", 1), 7);
+        EXPECT_EQ(again.GetString("Skins", ""), "0|5");
+    }
+}
+
 TEST(PrefsStore, RepeatedDamageKeepsEveryCopy) {
     TempDir dir;
     for (const char* bytes : {"first damaged copy, long enough to matter", "second damaged copy, also long"}) {
@@ -236,11 +354,13 @@ TEST(PrefsStore, UnusableFolderFallsBackToMemory) {
     LogCapture log;
     // A folder below a regular file can never be created, not even by root.
     EXPECT_FALSE(store.Open(dir.File("plain-file") + "/data"));
-    EXPECT_TRUE(log.ContainsPrefix("[E] PrefsStore: "));
+    EXPECT_TRUE(log.ContainsPrefix("[E] PrefsStore: progress is not being saved: cannot create "));
     EXPECT_TRUE(store.IsOpen());
+    EXPECT_FALSE(store.IsSaving());
     EXPECT_TRUE(store.Path().empty());
-    ASSERT_TRUE(store.SetInt("Coin", 9));
+    EXPECT_FALSE(store.SetInt("Coin", 9)) << "the value did not reach the disk";
     EXPECT_EQ(store.GetInt("Coin", 0), 9);
+    EXPECT_EQ(log.CountLevel('E'), 1);
 }
 
 TEST(PrefsStore, ClosedStoreGivesDefaultsAndRefusesWrites) {
