@@ -45,6 +45,7 @@ void EventLog::Close() {
 
 bool EventLog::Start(const std::string& folder, const std::string& appId, const std::string& channel) {
     Close();
+    _recordFailureLogged = false;
     if (folder.empty()) {
         Log::Error("Analytics: no data folder; events of this run are dropped");
         return false;
@@ -97,7 +98,8 @@ bool EventLog::Record(const std::string& kind, const std::string& name, const st
     if (!_db) return false;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(_db, "INSERT INTO events VALUES(?, ?, ?, ?, ?)", -1, &st, nullptr) != SQLITE_OK) {
-        Log::Error(std::string("Analytics: ") + sqlite3_errmsg(_db));
+        if (!_recordFailureLogged) Log::Error(std::string("Analytics: ") + sqlite3_errmsg(_db));
+        _recordFailureLogged = true;
         return false;
     }
     sqlite3_bind_double(st, 1, NowSeconds());
@@ -107,7 +109,11 @@ bool EventLog::Record(const std::string& kind, const std::string& name, const st
     if (value) sqlite3_bind_text(st, 5, value->c_str(), -1, SQLITE_TRANSIENT);
     else sqlite3_bind_null(st, 5);
     const bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) Log::Error("Analytics: cannot record " + kind + " " + name + ": " + sqlite3_errmsg(_db));
+    if (!ok && !_recordFailureLogged) {
+        _recordFailureLogged = true;
+        Log::Error("Analytics: cannot record " + kind + " " + name + ": " + sqlite3_errmsg(_db) +
+                   "; events of this run that fail from here on are dropped unlogged");
+    }
     sqlite3_finalize(st);
     return ok;
 }

@@ -31,6 +31,7 @@ public:
     const std::string& DeviceId() const { return _deviceId; }
 
     // Appends one event row; value may be absent (NULL). False when it was not recorded.
+    // Only the first failure of a run is logged: a failing disk fails every event after it.
     bool Record(const std::string& kind, const std::string& name, const std::optional<std::string>& value);
 
     static EventLog& Shared();
@@ -39,6 +40,7 @@ private:
     sqlite3* _db = nullptr;
     std::string _runId;
     std::string _deviceId;
+    bool _recordFailureLogged = false;
 };
 
 } // namespace engine

@@ -9,6 +9,8 @@
 #include "game/core/GameSaveData.h"
 #include "game/services/AnalyticsMgr.h"
 #include "game/services/SdkInterface.h"
+#include "support/FaultyDisk.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -80,6 +82,21 @@ TEST_F(ServicesTest, AnalyticsWithoutAFolderDropsEventsQuietly) {
     AnalyticsMgr::Init();
     AnalyticsMgr::OnMissionBegin(1); // no crash, nothing written anywhere
     EXPECT_FALSE(engine::EventLog::Shared().IsOpen());
+}
+
+TEST_F(ServicesTest, AnalyticsOnAFailingDiskSaysSoOnceAndTheGameGoesOn) {
+    engine::SetCurrentDataFolder(data.Path());
+    for (auto fault : {testsupport::FaultyDisk::Fault::Full, testsupport::FaultyDisk::Fault::IoError}) {
+        testsupport::FaultyDisk disk; // the record opens on a sound disk, which then fails
+        AnalyticsMgr::Init();
+        ASSERT_TRUE(engine::EventLog::Shared().IsOpen());
+        disk.Set(fault);
+        testsupport::LogCapture log;
+        for (int level = 1; level <= 4; ++level) AnalyticsMgr::OnMissionBegin(level);
+        EXPECT_EQ(log.CountLevel('E'), 1) << "one line for a run's failing events, not one per event";
+        disk.Set(testsupport::FaultyDisk::Fault::None);
+        engine::EventLog::Shared().Close();
+    }
 }
 
 } // namespace
