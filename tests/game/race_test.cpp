@@ -166,6 +166,28 @@ TEST_F(RaceTest, TheWinnerSprintsAndThePlatformsPayTheirMultiplier) {
     EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
 }
 
+// At double speed the glide onto the last platform is shorter than the 0.1 s drop to height 0
+// that starts with it; the winner still ends on that platform, standing at height 0.
+TEST_F(RaceTest, AFastWinnerEndsTheSprintOnTheLastPlatformAtHeightZero) {
+    StartLevel("1");
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    for (int i = 0; i < 100; ++i) p.AddBrick(); // enough to pave the water between the platforms
+    p.transform().SetPosition(Mgr().levelEnd->endPoint->transform().Position());
+    Frame();
+    ASSERT_EQ(p.roleState, RoleState::END_SPRINT);
+    p.testAccel = true;
+    for (int i = 0; i < 600 && p.roleState != RoleState::END; ++i) Frame();
+    ASSERT_EQ(p.roleState, RoleState::END);
+    const auto& platforms = Mgr().levelEnd->scoreEnds;
+    ASSERT_EQ(p.scoreEndIndex, int(platforms.size()) - 1);
+    RunFor(1);
+    const engine::Vec3 at = p.transform().Position(), last = platforms.back()->transform().Position();
+    EXPECT_NEAR(at.x, last.x, 1e-3f);
+    EXPECT_NEAR(at.z, last.z, 1e-3f);
+    EXPECT_NEAR(at.y, 0.0f, 1e-4f);
+}
+
 TEST_F(RaceTest, AHurtKnocksOffAShareOfTheStackOncePerHalfSecond) {
     StartLevel("1");
     RunUntilPlay();
