@@ -1,5 +1,6 @@
 // Checks that every level scene can hold a race: start grid, finish, podium stands, and a
-// path on the navigation mesh from every start slot to the end point.
+// path on the navigation mesh from every start slot to the end point; and that robots can
+// take each of its shortcuts.
 //   levelcheck <assets folder> [scene ...]     (default: scenes "1" to "25")
 #include <cstdio>
 #include <string>
@@ -37,7 +38,10 @@ int main(int argc, char** argv) {
         engine::Log::RemoveSink(sink);
         std::vector<std::string> problems;
         if (!loaded) problems.push_back(loadError.empty() ? "cannot be loaded" : loadError);
-        else problems = CheckLevel(world.ActiveScene(), &systems.nav);
+        else {
+            problems = CheckLevel(world.ActiveScene(), &systems.nav);
+            for (std::string& p : CheckShortCuts(world.ActiveScene())) problems.push_back(std::move(p));
+        }
         if (problems.empty()) continue;
         ++broken;
         for (const std::string& p : problems) std::fprintf(stderr, "scene \"%s\": %s\n", name.c_str(), p.c_str());

@@ -36,21 +36,56 @@ SequenceId Sequences::Delay(float seconds, Handle<Object> guard, std::function<v
 SequenceId Sequences::Move(Handle<GameObject> target, const Vec3& to, float duration, Ease ease,
                            std::function<void()> onComplete, bool local) {
     if (!target) return 0;
-    const Vec3 from = local ? target->transform().LocalPosition() : target->transform().Position();
+    Glide g;
+    g.target = target;
+    g.local = local;
+    g.from = local ? target->transform().LocalPosition() : target->transform().Position();
+    g.to = to;
+    for (int a = 0; a < 3; ++a) g.moves[a] = g.drives[a] = to[a] != g.from[a];
     Entry e;
     e.duration = std::max(0.0f, duration);
     e.ease = ease;
     e.guard = Handle<Object>(target.Get());
     e.guarded = true;
-    e.apply = [target, from, to, local](float t) {
-        if (GameObject* o = target.Get()) {
-            const Vec3 p = from + (to - from) * t;
-            if (local) o->transform().SetLocalPosition(p);
-            else o->transform().SetPosition(p);
-        }
-    };
+    e.glide = g;
     e.done = std::move(onComplete);
     return Add(std::move(e));
+}
+
+bool Sequences::TakenOver(std::size_t index, int axis) const {
+    const Glide& mine = *_entries[index].glide;
+    for (std::size_t j = index + 1; j < _entries.size(); ++j) {
+        const Entry& later = _entries[j];
+        if (later.dead || !later.glide) continue;
+        if (later.glide->target.Get() == mine.target.Get() && later.glide->local == mine.local &&
+            later.glide->moves[axis])
+            return true;
+    }
+    return false;
+}
+
+void Sequences::StepGlide(std::size_t index, float progress) {
+    GameObject* o = _entries[index].glide->target.Get();
+    if (!o) return;
+    Vec3 p = _entries[index].glide->local ? o->transform().LocalPosition() : o->transform().Position();
+    for (int a = 0; a < 3; ++a) {
+        const bool drive = _entries[index].glide->moves[a] && !TakenOver(index, a);
+        Glide& g = *_entries[index].glide;
+        if (drive && !g.drives[a]) {
+            // Handed back by a later move: go on from where that one left the axis.
+            g.from[a] = p[a];
+            g.taken[a] = g.progress;
+        }
+        g.drives[a] = drive;
+        if (!drive) continue;
+        const float span = 1.0f - g.taken[a];
+        const float f = progress >= 1.0f || span <= 0 ? 1.0f : (progress - g.taken[a]) / span;
+        p[a] = g.from[a] + (g.to[a] - g.from[a]) * f;
+    }
+    Glide& g = *_entries[index].glide;
+    g.progress = progress;
+    if (g.local) o->transform().SetLocalPosition(p);
+    else o->transform().SetPosition(p);
 }
 
 SequenceId Sequences::Animate(float from, float to, float duration, Handle<Object> guard,
@@ -99,7 +134,10 @@ void Sequences::Step(float deltaTime, float unscaledDeltaTime) {
         Entry& e = _entries[i];
         e.elapsed += e.unscaled ? unscaledDeltaTime : deltaTime;
         const bool finished = e.elapsed >= e.duration;
-        if (e.apply) {
+        if (e.glide) {
+            const float t = finished || e.duration <= 0 ? 1.0f : e.elapsed / e.duration;
+            StepGlide(i, finished ? 1.0f : ApplyEase(e.ease, t));
+        } else if (e.apply) {
             const float t = finished || e.duration <= 0 ? 1.0f : e.elapsed / e.duration;
             // The callback may grow the list and move `e`: hold the function outside it.
             auto apply = std::move(e.apply);

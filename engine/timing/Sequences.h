@@ -3,8 +3,16 @@
 // position, and a value animated over a duration. They belong to no object; each may name
 // a guard (an object or component) and quietly ends, without calling back, once the guard
 // is gone. Callbacks run on the main thread during the world's sequence step.
+//
+// Timed moves on one object (in the same space) compose axis by axis. A move drives the axes
+// on which its target differs from its start; a later move takes over the axes it drives from
+// the earlier ones while it runs, and hands them back when it ends, each earlier move then
+// carrying the axis on from where it is to its own target in its remaining time. So a short
+// move that only drops an object to height 0 leaves a longer glide in charge of the rest.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/base/MathTypes.h"
@@ -39,6 +47,16 @@ public:
     void Step(float deltaTime, float unscaledDeltaTime);
 
 private:
+    // A timed move's state, axis by axis.
+    struct Glide {
+        Handle<GameObject> target;
+        bool local = false;
+        Vec3 from{0}, to{0};
+        std::array<bool, 3> moves{};      // axes on which it goes somewhere
+        std::array<bool, 3> drives{};     // axes it held on its last step
+        std::array<float, 3> taken{};     // progress at which it (re)took each axis
+        float progress = 0;               // eased progress of its last step
+    };
     struct Entry {
         SequenceId id = 0;
         float elapsed = 0, duration = 0;
@@ -48,10 +66,14 @@ private:
         Handle<Object> guard;
         bool guarded = false;
         std::function<void(float)> apply; // eased progress 0..1
+        std::optional<Glide> glide;        // set for timed moves, which have no `apply`
         std::function<void()> done;
     };
 
     SequenceId Add(Entry entry);
+    // Whether a move started after entry `index` on the same object drives `axis`.
+    bool TakenOver(std::size_t index, int axis) const;
+    void StepGlide(std::size_t index, float progress);
 
     std::vector<Entry> _entries;
     SequenceId _nextId = 1;

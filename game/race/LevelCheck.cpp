@@ -7,7 +7,10 @@
 #include "game/race/GameMgr.h"
 #include "game/race/LevelEnd.h"
 #include "game/race/LevelStart.h"
+#include "game/level/BrickMaker.h"
+#include "game/racers/LevelProps.h"
 #include "game/racers/RobotNavState.h"
+#include "game/racers/ShortCutNeed.h"
 
 namespace {
 
@@ -19,8 +22,46 @@ T* FindAnywhere(engine::Scene& scene) {
     return nullptr;
 }
 
+template <class T>
+std::vector<T*> FindAll(engine::Scene& scene) {
+    std::vector<T*> found;
+    for (std::size_t i = 0; i < scene.RootCount(); ++i)
+        for (engine::GameObject* o : engine::ActiveInHierarchyDepthFirst(*scene.GetRoot(i)))
+            if (T* c = o->GetComponent<T>()) found.push_back(c);
+    return found;
+}
 
 } // namespace
+
+// A robot reaches a shortcut with at most the bricks that lie on the course before it (nearer
+// the start, that is farther from the end point), twice as many with a brick buff on the way.
+std::vector<std::string> CheckShortCuts(engine::Scene& scene) {
+    std::vector<std::string> problems;
+    LevelEnd* end = FindAnywhere<LevelEnd>(scene);
+    if (!end || !end->endPoint) return problems;
+    const engine::Vec3 goal = end->endPoint->transform().Position();
+    const auto farther = [&](const engine::Transform& t, float than) { return glm::distance(t.Position(), goal) > than; };
+    for (ShortCut* shortCut : FindAll<ShortCut>(scene)) {
+        const engine::Transform& node = shortCut->transform();
+        const float here = glm::distance(node.Position(), goal);
+        int bricks = 0;
+        for (BrickMaker* maker : FindAll<BrickMaker>(scene))
+            if (farther(maker->transform(), here))
+                for (engine::GameObject* o : engine::ActiveInHierarchyDepthFirst(maker->gameObject()))
+                    bricks += o->CompareTag("Brick") ? 1 : 0;
+        for (BrickBuff* buff : FindAll<BrickBuff>(scene))
+            if (farther(buff->transform(), here)) {
+                bricks *= 2;
+                break;
+            }
+        const int need = ShortCutLeastStack(node.LocalScale().z);
+        if (need > bricks)
+            problems.push_back(engine::Cat("shortcut \"", shortCut->gameObject().Name(), "\" needs a stack of ", need,
+                                           " bricks (its z scale is ", node.LocalScale().z, ") but at most ", bricks,
+                                           " lie on the course before it: no robot could ever take it"));
+    }
+    return problems;
+}
 
 std::vector<std::string> CheckLevel(engine::Scene& scene, const engine::NavigationSystem* nav) {
     std::vector<std::string> problems;

@@ -13,3 +13,8 @@ class NavigationSystem;
 
 // Every problem found, each naming what is missing; empty for a sound level.
 std::vector<std::string> CheckLevel(engine::Scene& scene, const engine::NavigationSystem* nav = nullptr);
+
+// Shortcuts no robot could ever take: each needs a stack (by its z scale) larger than all the
+// bricks that lie on the course before it. Such a level still holds a race, so the game loads
+// it; the level check refuses it.
+std::vector<std::string> CheckShortCuts(engine::Scene& scene);

@@ -16,6 +16,7 @@
 #include "game/race/GameMgr.h"
 #include "game/race/LevelEnd.h"
 #include "game/racers/LevelProps.h"
+#include "game/racers/ShortCutNeed.h"
 
 using engine::Vec3;
 
@@ -158,9 +159,8 @@ void Robot::UpdateCheckShortCut() {
 }
 
 bool Robot::CanWalkShortCut(engine::GameObject& shortCut) {
-    float need = shortCut.transform().LocalScale().z * 7 - 10;
-    if (isPropNoBrick) need -= noBrickTime * (navMeshAgent ? navMeshAgent->speed : 0.0f);
-    return need / 0.7f < float(GetBricks().size());
+    const float cloudRun = isPropNoBrick ? noBrickTime * (navMeshAgent ? navMeshAgent->speed : 0.0f) : 0.0f;
+    return ShortCutStackToExceed(shortCut.transform().LocalScale().z, cloudRun) < float(GetBricks().size());
 }
 
 void Robot::SetRobotState(RobotNavState state) {

@@ -59,6 +59,42 @@ TEST_F(SequencesTest, MovesAndAnimationsEndExactlyOnTheirTarget) {
     EXPECT_EQ(last, 9.0f);
 }
 
+// A long glide and a short drop to height 0 started together, as the end of a sprint does:
+// whichever ends first, the object comes down at once and ends on the glide's target.
+TEST_F(SequencesTest, MovesOnOneObjectComposeAxisByAxis) {
+    struct Case {
+        float glide, drop;
+    };
+    for (const Case c : {Case{0.5f, 0.1f}, Case{0.05f, 0.1f}, Case{0.1f, 0.1f}}) {
+        SCOPED_TRACE(testing::Message() << "glide " << c.glide << " s, drop " << c.drop << " s");
+        GameObject* o = world.CreateObject("racer");
+        o->transform().SetPosition({0, 2, 0});
+        world.Sequence().Move(o, {10, 0, 4}, c.glide);
+        world.Sequence().Move(o, {0, 0, 0}, c.drop);
+        for (float t = 0; t < 0.6f; t += 0.01f) {
+            world.Step(0.01f);
+            const Vec3 p = o->transform().Position();
+            if (t + 0.01f >= c.drop) {
+                EXPECT_NEAR(p.y, 0, 1e-5f) << "down for good after the drop, at " << t;
+            }
+            EXPECT_GE(p.x, 0.0f);
+        }
+        EXPECT_EQ(o->transform().Position(), Vec3(10, 0, 4));
+        world.Destroy(o);
+        Run(1);
+    }
+    // A later move hands an axis back when it ends: the earlier one carries it on from there.
+    GameObject* o = world.CreateObject("mover");
+    world.Sequence().Move(o, {4, 0, 0}, 0.4f);
+    world.Sequence().Move(o, {2, 0, 0}, 0.1f);
+    Run(1);
+    EXPECT_FLOAT_EQ(o->transform().Position().x, 2.0f);
+    Run(1);
+    EXPECT_NEAR(o->transform().Position().x, 2.0f + 2.0f / 3.0f, 1e-5f);
+    Run(2);
+    EXPECT_EQ(o->transform().Position(), Vec3(4, 0, 0));
+}
+
 TEST_F(SequencesTest, KilledSequencesNeverCallBackAndUnscaledOnesIgnorePause) {
     int killed = 0, scaled = 0, unscaled = 0;
     const SequenceId id = world.Sequence().Delay(0.1f, nullptr, [&] { ++killed; });

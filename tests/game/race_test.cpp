@@ -16,6 +16,7 @@
 #include "game/core/GameSaveData.h"
 #include "game/race/CameraMgr.h"
 #include "game/race/GameMgr.h"
+#include "game/race/LevelCheck.h"
 #include "game/race/LevelEnd.h"
 #include "game/race/LevelStart.h"
 #include "game/race/ScoreEnd.h"
@@ -30,6 +31,7 @@
 #include "game/screens/UIMgr.h"
 #include "support/LogCapture.h"
 #include "support/RaceFixture.h"
+#include "tools/CourseBuilder.h"
 
 using GameSaveData::PlayerSaver;
 
@@ -174,6 +176,28 @@ TEST_F(RaceTest, TheWinnerSprintsAndThePlatformsPayTheirMultiplier) {
     EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
 }
 
+// At double speed the glide onto the last platform is shorter than the 0.1 s drop to height 0
+// that starts with it; the winner still ends on that platform, standing at height 0.
+TEST_F(RaceTest, AFastWinnerEndsTheSprintOnTheLastPlatformAtHeightZero) {
+    StartLevel("1");
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    for (int i = 0; i < 100; ++i) p.AddBrick(); // enough to pave the water between the platforms
+    p.transform().SetPosition(Mgr().levelEnd->endPoint->transform().Position());
+    Frame();
+    ASSERT_EQ(p.roleState, RoleState::END_SPRINT);
+    p.testAccel = true;
+    for (int i = 0; i < 600 && p.roleState != RoleState::END; ++i) Frame();
+    ASSERT_EQ(p.roleState, RoleState::END);
+    const auto& platforms = Mgr().levelEnd->scoreEnds;
+    ASSERT_EQ(p.scoreEndIndex, int(platforms.size()) - 1);
+    RunFor(1);
+    const engine::Vec3 at = p.transform().Position(), last = platforms.back()->transform().Position();
+    EXPECT_NEAR(at.x, last.x, 1e-3f);
+    EXPECT_NEAR(at.z, last.z, 1e-3f);
+    EXPECT_NEAR(at.y, 0.0f, 1e-4f);
+}
+
 TEST_F(RaceTest, AHurtKnocksOffAShareOfTheStackOncePerHalfSecond) {
     StartLevel("1");
     RunUntilPlay();
@@ -302,21 +326,85 @@ TEST_F(RaceTest, RobotsTakeAShortcutOnlyWithBricksEnoughToPaveItAndOnlyOnce) {
     engine::GameObject* strip = world->ActiveScene().FindObject("ShortCut0");
     ASSERT_NE(strip, nullptr);
     auto* shortcut = strip->GetComponent<ShortCut>();
-    // Needs more than (9 * 7 - 10) / 0.7, about 75.7, bricks for a strip 9 long.
+    // Paving the strip over a 9-unit gap at a robot's shortcut pace takes 7 bricks.
     Robot& poor = *Mgr().robots[0].Get();
     Robot& rich = *Mgr().robots[1].Get();
     for (Robot* r : {&poor, &rich}) {
         r->shortCutAi = 1;
         r->checkRandRate = 0;
+        for (auto& brick : r->GetBricks()) world->Destroy(brick.Get()); // what it picked up at the start
+        r->GetBricks().clear();
         r->transform().SetPosition(strip->transform().Position() - engine::Vec3(0, 0.05f, 3));
     }
-    for (int i = 0; i < 76; ++i) rich.AddBrick();
-    for (int i = 0; i < 40; ++i) poor.AddBrick();
+    for (int i = 0; i < 7; ++i) rich.AddBrick();
+    for (int i = 0; i < 6; ++i) poor.AddBrick();
     for (int i = 0; i < 5; ++i) Frame();
     EXPECT_EQ(rich.navState, RobotNavState::SHORTCUT);
-    EXPECT_EQ(poor.navState, RobotNavState::AUTO) << "40 bricks do not pave it";
+    EXPECT_EQ(poor.navState, RobotNavState::AUTO) << "6 bricks do not pave it";
     EXPECT_EQ(shortcut->passCount, 1);
     EXPECT_NE(rich.navMeshAgent->areaMask & engine::NavAreaBit(RoleNavArea::AREA_SHORTCUT), 0u);
+}
+
+// Two islands, one water gap with a shortcut, one brick spawner on the way to it.
+const char* const kShortCutCourse = R"({"grid": 4, "platforms": 1, "shortcuts": [{"gap": 0}],
+    "segments": [{"island": 30, "spawners": [[0, 12]]}, {"water": 10}, {"island": 30}]})";
+
+// The course builder's shortcut lies where robots run; one that carries the bricks to pave it
+// comes upon it unaided and cuts across it, and only that one.
+TEST_F(RaceTest, ARobotWithTheBricksTakesABuiltShortcutOnItsWay) {
+    WriteScene("shortcut", BuildScene(nlohmann::ordered_json::parse(kShortCutCourse)).dump());
+    ASSERT_TRUE(world->LoadScene("shortcut"));
+    Frame();
+    Frame();
+    ASSERT_TRUE(Tap(UIMgr::Instance->FindUI("StartUI")->GetComponent<StartUI>()->tapBtn->gameObject()));
+    RunUntilPlay();
+    engine::GameObject* strip = world->ActiveScene().FindObject("ShortCut0");
+    ASSERT_NE(strip, nullptr);
+    for (auto& handle : Mgr().robots) {
+        handle->checkRandRate = 0; // straight for the finish, no brick runs
+        for (int i = 0; i < 10; ++i) handle->AddBrick();
+    }
+    Robot* taker = nullptr;
+    for (int i = 0; i < 60 * 20 && !taker; ++i) {
+        Frame();
+        for (auto& handle : Mgr().robots)
+            if (handle->navState == RobotNavState::SHORTCUT) taker = handle.Get();
+    }
+    ASSERT_NE(taker, nullptr) << "no robot took the shortcut";
+    EXPECT_EQ(strip->GetComponent<ShortCut>()->passCount, 1);
+    const engine::Vec3 centre = strip->transform().Position();
+    bool acrossTheStrip = false;
+    for (int i = 0; i < 60 * 5 && taker->transform().Position().z < centre.z + 5; ++i) {
+        Frame();
+        const engine::Vec3 p = taker->transform().Position();
+        acrossTheStrip |= std::abs(p.x - centre.x) < 3 && std::abs(p.z - centre.z) < 1;
+    }
+    EXPECT_TRUE(acrossTheStrip) << "the robot runs over the strip";
+    EXPECT_GT(taker->transform().Position().z, centre.z + 5) << "and lands on the far island";
+    RunFor(0.5f);
+    EXPECT_NE(taker->roleState, RoleState::DIE);
+    EXPECT_EQ(taker->navState, RobotNavState::AUTO) << "back on the road, the shortcut is behind it";
+}
+
+// A shortcut sized by its length, as the builder once made them, needs 86 bricks where the
+// course offers 12: the level check refuses it, naming it. The builder's own passes.
+TEST_F(RaceTest, TheLevelCheckRefusesAShortcutNoRobotCouldTake) {
+    nlohmann::ordered_json scene = BuildScene(nlohmann::ordered_json::parse(kShortCutCourse));
+    for (auto& o : scene["objects"])
+        if (o.value("name", "") == "ShortCut0") {
+            WriteScene("built", scene.dump());
+            o["scale"] = {6, 1, 10};
+            o.erase("components");
+            o.erase("overrides");
+        }
+    WriteScene("oldstyle", scene.dump());
+    ASSERT_TRUE(world->LoadScene("built"));
+    EXPECT_TRUE(CheckShortCuts(world->ActiveScene()).empty());
+    ASSERT_TRUE(world->LoadScene("oldstyle")) << "the race itself can still be held";
+    const std::vector<std::string> problems = CheckShortCuts(world->ActiveScene());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("\"ShortCut0\" needs a stack of 86 bricks"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("at most 12"), std::string::npos) << problems[0];
 }
 
 } // namespace
