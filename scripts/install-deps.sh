@@ -12,6 +12,10 @@ packages=(
   librecast-dev                      # navigation meshes and path queries
   libgtest-dev libgmock-dev          # tests
   libbenchmark-dev                   # bench/
+  libsdl2-dev                        # window, GL context, input events, gamepads
+  libgles-dev libegl-dev             # OpenGL ES 3.0, linked directly
+  libgl1-mesa-dri libegl-mesa0       # software GL where there is no GPU (and for the render tests)
+  libstb-dev                         # font rasterising, PNG reading and writing
 )
 
 missing=()
