@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/base/Text.h"
+#include "engine/data/JsonParse.h"
 #include "engine/data/LoadError.h"
 
 namespace engine {
@@ -72,7 +73,10 @@ public:
     }
     float Number(const Json& j, const std::string& where) const {
         if (!j.is_number()) Fail(where, "expected a number");
-        return j.get<float>();
+        const double wide = j.get<double>();
+        if (!FitsFloat(wide))
+            Fail(where, "number " + j.dump() + " is outside the range of a float");
+        return float(wide);
     }
     int Integer(const Json& j, const std::string& where) const {
         if (!j.is_number_integer()) Fail(where, "expected an integer");
@@ -91,7 +95,7 @@ public:
     Vec3 Vector(const Json& j, const std::string& where) const {
         if (!j.is_array() || j.size() != 3 || !std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_number(); }))
             Fail(where, "expected an array of 3 numbers");
-        return Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+        return Vec3(Number(j[0], where + "/0"), Number(j[1], where + "/1"), Number(j[2], where + "/2"));
     }
 
     std::shared_ptr<AnimatorController> Controller(const Json& doc) {
@@ -316,13 +320,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(const AssetRe
     std::string error;
     const auto text = assets.ReadText(file, &error);
     if (!text) throw LoadError(file, "", error);
-    Json document;
-    try {
-        document = Json::parse(*text);
-    } catch (const Json::parse_error& e) {
-        throw LoadError(file, "", Cat("JSON syntax error at byte ", e.byte, ": ", e.what()));
-    }
-    auto controller = FromJson(document, file);
+    auto controller = FromJson(ParseJsonFile(*text, file), file);
     Cache()[*location] = controller;
     return controller;
 }

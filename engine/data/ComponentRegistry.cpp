@@ -85,10 +85,7 @@ void FieldCodec<Color>::Read(const Json& j, Color& c, FieldReader& r) {
     }
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) r.Fail("expected a colour [r, g, b] or [r, g, b, a]");
     float parts[4] = {1, 1, 1, 1};
-    for (std::size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) r.Fail("expected a colour [r, g, b] or [r, g, b, a]");
-        parts[i] = j[i].get<float>();
-    }
+    for (std::size_t i = 0; i < j.size(); ++i) parts[i] = ReadFloat(j[i], r, "expected a colour [r, g, b] or [r, g, b, a]");
     c = Color{parts[0], parts[1], parts[2], parts[3]};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // How one field type is read from and written to JSON. Specialise FieldCodec<T> for a new
 // field type. References to objects and components are written as paths from the file's
-// top level ("Canvas/Panel/Button"); they are resolved after the whole file is built.
+// top level ("Canvas/Panel/Button"). Fields are read once all objects of the file exist,
+// so a codec resolves a path at once and keeps no address for later.
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -9,23 +10,20 @@
 #include <vector>
 
 #include "engine/base/MathTypes.h"
+#include "engine/data/JsonParse.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Handle.h"
 
 namespace engine {
 
-using Json = nlohmann::json;
-
-// Collects what a read needs beyond the value: where we are (for messages) and the
-// references that wait for the file to be complete.
+// What a read needs beyond the value: where we are (for messages) and the file's objects.
 class FieldReader {
 public:
     virtual ~FieldReader() = default;
     // Thrown as LoadError with the current file and location.
     [[noreturn]] virtual void Fail(const std::string& what) const = 0;
-    // Asks for `path` to be resolved to an object once the file is built; `assign` gets
-    // it and returns an error text when the object does not fit (else empty).
-    virtual void DeferReference(const std::string& path, std::function<std::string(GameObject&)> assign) = 0;
+    // The object at `path` from the file's top level; fails (a broken reference) when there is none.
+    virtual GameObject& Resolve(const std::string& path) = 0;
 };
 
 // Turns references back into paths when writing.
@@ -38,6 +36,14 @@ public:
 
 template <class T, class Enable = void>
 struct FieldCodec;
+
+// A JSON number as a float; one beyond a float's range fails rather than read as infinity.
+inline float ReadFloat(const Json& j, FieldReader& r, const std::string& expected) {
+    if (!j.is_number()) r.Fail(expected);
+    const double wide = j.get<double>();
+    if (!FitsFloat(wide)) r.Fail("number " + j.dump() + " is outside the range of a float");
+    return float(wide);
+}
 
 template <>
 struct FieldCodec<bool> {
@@ -71,10 +77,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-    static void Read(const Json& j, T& v, FieldReader& r) {
-        if (!j.is_number()) r.Fail("expected a number");
-        v = j.get<T>();
-    }
+    static void Read(const Json& j, T& v, FieldReader& r) { v = T(ReadFloat(j, r, "expected a number")); }
     static Json Write(const T& v, const FieldWriter&) { return v; }
 };
 
@@ -93,10 +96,7 @@ struct FloatArrayCodec {
     template <class V>
     static void Read(const Json& j, V& v, FieldReader& r) {
         if (!j.is_array() || j.size() != std::size_t(N)) r.Fail("expected an array of " + std::to_string(N) + " numbers");
-        for (int i = 0; i < N; ++i) {
-            if (!j[i].is_number()) r.Fail("expected an array of " + std::to_string(N) + " numbers");
-            v[i] = j[i].get<float>();
-        }
+        for (int i = 0; i < N; ++i) v[i] = ReadFloat(j[i], r, "expected an array of " + std::to_string(N) + " numbers");
     }
     template <class V>
     static Json Write(const V& v) {
@@ -164,11 +164,7 @@ struct FieldCodec<Handle<GameObject>> {
             return;
         }
         if (!j.is_string()) r.Fail("expected an object path or null");
-        Handle<GameObject>* target = &v;
-        r.DeferReference(j.get<std::string>(), [target](GameObject& o) {
-            *target = &o;
-            return std::string();
-        });
+        v = &r.Resolve(j.get<std::string>());
     }
     static Json Write(const Handle<GameObject>& v, const FieldWriter& w) {
         if (!v) return nullptr;
@@ -186,13 +182,10 @@ struct FieldCodec<Handle<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> 
             return;
         }
         if (!j.is_string()) r.Fail("expected an object path or null");
-        Handle<T>* target = &v;
-        r.DeferReference(j.get<std::string>(), [target](GameObject& o) {
-            T* c = o.GetComponent<T>();
-            if (!c) return std::string("the object has no component of the expected type");
-            *target = c;
-            return std::string();
-        });
+        const std::string path = j.get<std::string>();
+        T* c = r.Resolve(path).GetComponent<T>();
+        if (!c) r.Fail("broken reference \"" + path + "\": the object has no component of the expected type");
+        v = c;
     }
     static Json Write(const Handle<T>& v, const FieldWriter& w) {
         if (!v) return nullptr;

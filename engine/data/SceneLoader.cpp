@@ -3,16 +3,19 @@
 #include <algorithm>
 
 #include "engine/base/Text.h"
+#include "engine/data/JsonParse.h"
 #include "engine/scene/Layers.h"
 
 namespace engine {
 
 namespace {
 
-struct PendingReference {
-    std::string path;
+// A field value waiting for the file's objects to exist.
+struct PendingField {
+    Component* component;
+    const FieldInfo* field;
+    const Json* value; // inside the document, which outlives the build
     std::string where;
-    std::function<std::string(GameObject&)> assign;
 };
 
 const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
@@ -29,12 +32,15 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 struct SceneLoader::Context final : FieldReader {
     std::string file;
     std::string where;
-    std::vector<PendingReference> references;
+    std::vector<PendingField> fields;
+    const std::vector<GameObject*>* roots = nullptr; // set once the file's objects exist
 
     [[noreturn]] void Fail(const std::string& what) const override { throw LoadError(file, where, what); }
     [[noreturn]] void FailAt(const std::string& at, const std::string& what) const { throw LoadError(file, at, what); }
-    void DeferReference(const std::string& path, std::function<std::string(GameObject&)> assign) override {
-        references.push_back({path, where, std::move(assign)});
+    GameObject& Resolve(const std::string& path) override {
+        GameObject* target = roots ? ResolveObjectPath(*roots, path) : nullptr;
+        if (!target) Fail("broken reference: no object at " + Quote(path));
+        return *target;
     }
 };
 
@@ -44,12 +50,7 @@ std::shared_ptr<const Json> SceneLoader::Parse(const std::string& file) {
     if (!AssetReader::IsSafeRelativePath(file)) throw LoadError(file, "", "not a safe asset path");
     auto text = _assets.ReadText(file, &error);
     if (!text) throw LoadError(file, "", error);
-    auto parsed = std::make_shared<Json>();
-    try {
-        *parsed = Json::parse(*text);
-    } catch (const Json::parse_error& e) {
-        throw LoadError(file, "", Cat("JSON syntax error at byte ", e.byte, ": ", e.what()));
-    }
+    auto parsed = std::make_shared<const Json>(ParseJsonFile(*text, file));
     _cache[file] = parsed;
     return parsed;
 }
@@ -88,7 +89,7 @@ std::vector<std::unique_ptr<GameObject>> SceneLoader::BuildDocument(const Json& 
     std::vector<std::unique_ptr<GameObject>> roots;
     for (std::size_t i = 0; i < objects->size(); ++i)
         roots.push_back(BuildObject((*objects)[i], ctx, Cat("/objects/", i)));
-    ResolveReferences(ctx, roots);
+    ReadFields(ctx, roots);
     return roots;
 }
 
@@ -107,6 +108,13 @@ std::unique_ptr<GameObject> SceneLoader::BuildObject(const Json& entry, Context&
     } else {
         object = std::make_unique<GameObject>();
     }
+    // A template's root was counted at this level while the template was built.
+    if (_depth >= kMaxObjectDepth) ctx.FailAt(where, Cat("objects nested deeper than ", kMaxObjectDepth, " levels"));
+    ++_depth;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{_depth};
     ApplyEntry(*object, entry, ctx, where, isInstance);
     return object;
 }
@@ -203,7 +211,7 @@ void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context&
             }
             const FieldInfo* field = type->FindField(f.key());
             if (!field) ctx.Fail("unknown field " + Quote(f.key()) + " of " + typeName);
-            field->read(*component, *f, ctx);
+            ctx.fields.push_back({component, field, &*f, ctx.where});
         }
     }
 }
@@ -219,16 +227,17 @@ GameObject* ResolveObjectPath(const std::vector<GameObject*>& roots, const std::
     return nullptr;
 }
 
-void SceneLoader::ResolveReferences(Context& ctx, const std::vector<std::unique_ptr<GameObject>>& roots) {
+void SceneLoader::ReadFields(Context& ctx, const std::vector<std::unique_ptr<GameObject>>& roots) {
     std::vector<GameObject*> rootList;
     for (const auto& r : roots) rootList.push_back(r.get());
-    for (auto& ref : ctx.references) {
-        GameObject* target = ResolveObjectPath(rootList, ref.path);
-        if (!target) ctx.FailAt(ref.where, "broken reference: no object at " + Quote(ref.path));
-        const std::string problem = ref.assign(*target);
-        if (!problem.empty()) ctx.FailAt(ref.where, "broken reference " + Quote(ref.path) + ": " + problem);
+    ctx.roots = &rootList;
+    // In file order, so a field set twice keeps the later value.
+    for (const PendingField& pending : ctx.fields) {
+        ctx.where = pending.where;
+        pending.field->read(*pending.component, *pending.value, ctx);
     }
-    ctx.references.clear();
+    ctx.fields.clear();
+    ctx.roots = nullptr;
 }
 
 // --- Writing ---

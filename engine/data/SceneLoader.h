@@ -13,9 +13,11 @@
 //
 // On a template instance, a component entry whose type the instance already has sets
 // fields of that component; other entries add components; children are appended.
-// Reference fields hold paths from the file's top level ("Canvas/Panel/Button").
+// Reference fields hold paths from the file's top level ("Canvas/Panel/Button"). Component
+// fields are read after the file's objects are built, in file order.
 // Nothing is built halfway: a fault throws LoadError naming the file, the JSON location
-// and the problem, and the partial tree is discarded without running any hook.
+// and the problem, and the partial tree is discarded without running any hook. Objects
+// nest at most kMaxObjectDepth levels.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,6 +33,10 @@ namespace engine {
 class SceneLoader {
 public:
     SceneLoader(const AssetReader& assets, const ComponentRegistry& registry) : _assets(assets), _registry(registry) {}
+
+    // Deepest nesting of objects in a built tree, templates' own levels included; the
+    // shipped files use 8. Deeper trees are refused like any other fault.
+    static constexpr int kMaxObjectDepth = 64;
 
     // Resource path "a/b" names the file "a/b.json" of the assets.
     static std::string FileOfResource(const std::string& resourcePath) { return resourcePath + ".json"; }
@@ -54,12 +60,14 @@ private:
     std::unique_ptr<GameObject> BuildObject(const Json& entry, Context& ctx, const std::string& where);
     void ApplyEntry(GameObject& object, const Json& entry, Context& ctx, const std::string& where, bool isInstance);
     void ApplyComponents(GameObject& object, const Json& list, Context& ctx, const std::string& where, bool merge);
-    void ResolveReferences(Context& ctx, const std::vector<std::unique_ptr<GameObject>>& roots);
+    // Reads the field values met while building, now that every object of the file exists.
+    void ReadFields(Context& ctx, const std::vector<std::unique_ptr<GameObject>>& roots);
 
     const AssetReader& _assets;
     const ComponentRegistry& _registry;
     std::unordered_map<std::string, std::shared_ptr<const Json>> _cache;
     std::vector<std::string> _inProgress; // template files being built, to catch cycles
+    int _depth = 0;                       // levels of the object being built
 };
 
 // Finds an object by a path whose first part names one of `roots`.

@@ -18,6 +18,32 @@ unsigned char RecastArea(int area) { return static_cast<unsigned char>(area + 1)
 constexpr int kVertsPerPoly = 6;
 constexpr int kMaxQueryNodes = 4096;
 
+// The largest grid one build takes: Recast keeps cell coordinates in 16 bits, span heights
+// in 13 bits and a pointer a cell in memory (so about 128 MB at most here).
+constexpr double kMaxGridSide = 32768;
+constexpr double kMaxGridCells = double(1 << 24);
+constexpr double kMaxGridHeight = RC_SPAN_MAX_HEIGHT;
+
+// Empty when the grid around the vertices (a cell of air around, the agent's height above)
+// fits the limits above; otherwise why not. Worked out in double, as a far-off vertex
+// makes the float sizes overflow.
+std::string GridProblem(const std::vector<Vec3>& vertices, const NavBuildSettings& s) {
+    double lo[3] = {vertices[0].x, vertices[0].y, vertices[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
+    for (const Vec3& v : vertices)
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], double(v[i]));
+            hi[i] = std::max(hi[i], double(v[i]));
+        }
+    const double cs = s.cellSize, ch = s.cellHeight;
+    const double width = (hi[0] - lo[0]) / cs + 3, depth = (hi[2] - lo[2]) / cs + 3;
+    const double height = (hi[1] - lo[1] + s.agentHeight) / ch + 2;
+    if (width <= kMaxGridSide && depth <= kMaxGridSide && width * depth <= kMaxGridCells && height <= kMaxGridHeight)
+        return {};
+    return Cat("the surfaces span ", hi[0] - lo[0], " x ", hi[2] - lo[2], " m and ", hi[1] - lo[1],
+               " m in height, more than one build holds (at most ", kMaxGridSide * cs, " m a side, ",
+               kMaxGridCells * cs * cs, " m2 and ", kMaxGridHeight * ch, " m in height at these cell sizes)");
+}
+
 // Collects Recast's error messages for our log line.
 class BuildContext : public rcContext {
 public:
@@ -142,6 +168,15 @@ std::unique_ptr<NavMeshData> BuildNavMesh(const NavBuildInput& input, const NavB
     const int triangleCount = int(input.indices.size() / 3);
     if (triangleCount == 0) {
         error = "no walkable surfaces";
+        return nullptr;
+    }
+    for (const Vec3& v : input.vertices)
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+            error = "a surface vertex is not a finite point";
+            return nullptr;
+        }
+    if (std::string problem = GridProblem(input.vertices, s); !problem.empty()) {
+        error = std::move(problem);
         return nullptr;
     }
     BuildContext ctx;

@@ -1,5 +1,6 @@
 #include "engine/nav/NavigationSystem.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -69,9 +70,18 @@ bool NavigationSystem::Rebuild(Scene& scene) {
             Log::Error(Cat("NavSurface on \"", name, "\": area ", s->area, " is not in 0..31; surface left out"));
             continue;
         }
-        const std::size_t before = input.indices.size();
+        const std::size_t before = input.indices.size(), verticesBefore = input.vertices.size();
         if (!s->AppendWorldTriangles(input.vertices, input.indices)) {
             Log::Error(Cat("NavSurface on \"", name, "\": useMesh is set but the object has no mesh; surface left out"));
+            continue;
+        }
+        // Transforms far enough out overflow to infinity even when every field was finite.
+        if (!std::all_of(input.vertices.begin() + std::ptrdiff_t(verticesBefore), input.vertices.end(), [](const Vec3& v) {
+                return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+            })) {
+            Log::Error(Cat("NavSurface on \"", name, "\": its world position is not finite; surface left out"));
+            input.vertices.resize(verticesBefore);
+            input.indices.resize(before);
             continue;
         }
         input.areas.insert(input.areas.end(), (input.indices.size() - before) / 3, s->area);

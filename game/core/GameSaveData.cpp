@@ -7,6 +7,7 @@
 #include "engine/base/Text.h"
 #include "engine/prefs/PrefsStore.h"
 #include "game/core/GameConst.h"
+#include "game/core/IdList.h"
 #include "game/core/SaturatingAdd.h"
 
 namespace GameSaveData {
@@ -14,40 +15,16 @@ namespace {
 
 engine::PrefsStore& Store() { return engine::PrefsStore::Shared(); }
 
-std::string EncodeIds(const std::vector<int>& ids) {
-    std::string text;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i) text += '|';
-        text += std::to_string(ids[i]);
-    }
-    return text;
-}
-
-// Every piece between '|' must be a whole int32; an empty piece is damage too, except that
-// the empty text as a whole is the empty list.
-std::optional<std::vector<int>> ParseIds(std::string_view text) {
-    std::vector<int> ids;
-    if (text.empty()) return ids;
-    for (;;) {
-        const std::size_t bar = text.find('|');
-        const auto id = engine::ParseInt32(text.substr(0, bar));
-        if (!id) return std::nullopt;
-        ids.push_back(*id);
-        if (bar == std::string_view::npos) return ids;
-        text.remove_prefix(bar + 1);
-    }
-}
-
 // A damaged list falls back to the default for this read only: the stored text stays as
 // it is until the game writes the key, so nothing is lost that someone could still recover.
 std::vector<int> ReadIds(const char* key, int defaultId, const char* logPrefix) {
     const std::string defaultText = std::to_string(defaultId);
     const std::string stored = Store().GetString(key, defaultText);
-    auto ids = ParseIds(stored);
+    auto ids = ParseIdList(stored);
     if (!ids) {
         engine::Log::Error(engine::Cat("PlayerSaver: stored \"", key, "\" is not an id list: \"", stored,
                                        "\"; using the default"));
-        ids = ParseIds(defaultText);
+        ids = ParseIdList(defaultText);
     }
     for (int id : *ids) engine::Log::Info(engine::Cat(logPrefix, id));
     return *ids;
@@ -87,12 +64,12 @@ void PlayerSaver::SetCoin(int coin) { Store().SetInt("Coin", coin); }
 void PlayerSaver::AddCoin(int amount) { SetCoin(SaturatingAdd(GetCoin(), amount)); }
 
 std::vector<int> PlayerSaver::GetSkins() { return ReadIds("Skins", GameConst::SkinDefault, "拥有皮肤:"); }
-void PlayerSaver::SetSkins(const std::vector<int>& skins) { Store().SetString("Skins", EncodeIds(skins)); }
+void PlayerSaver::SetSkins(const std::vector<int>& skins) { Store().SetString("Skins", EncodeIdList(skins)); }
 int PlayerSaver::GetCurSkin() { return Store().GetInt("CurSkin", GameConst::SkinDefault); }
 void PlayerSaver::SetCurSkin(int skin) { Store().SetInt("CurSkin", skin); }
 
 std::vector<int> PlayerSaver::GetBricks() { return ReadIds("Bricks", GameConst::BrickDefault, "拥有砖块ID:"); }
-void PlayerSaver::SetBricks(const std::vector<int>& bricks) { Store().SetString("Bricks", EncodeIds(bricks)); }
+void PlayerSaver::SetBricks(const std::vector<int>& bricks) { Store().SetString("Bricks", EncodeIdList(bricks)); }
 int PlayerSaver::GetCurBrick() { return Store().GetInt("CurBrick", GameConst::BrickDefault); }
 void PlayerSaver::SetCurBrick(int skin) { Store().SetInt("CurBrick", skin); }
 

@@ -1,6 +1,8 @@
 #include "game/core/StaticDataHelper.h"
 
 #include "engine/base/AssetReader.h"
+#include "engine/data/JsonParse.h"
+#include "engine/data/LoadError.h"
 
 using engine::Cat;
 using engine::Log;
@@ -31,12 +33,10 @@ bool StaticDataHelper::ParseItems(const std::string& json, const std::string& so
         Log::Error(Cat("StaticDataHelper: ", source, ": ", what, "; using an empty table"));
         return false;
     };
-    nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(json);
-    } catch (const nlohmann::json::parse_error& e) {
-        return fail(Cat("not valid JSON: ", e.what()));
-    }
+    engine::JsonFault fault;
+    auto parsed = engine::ParseJson(json, fault);
+    if (!parsed) return fail(Cat("not valid JSON", fault.where.empty() ? "" : " at " + engine::ShownPath(fault.where), ": ", fault.problem));
+    nlohmann::json& root = *parsed;
     if (!root.is_object()) return fail("the top level is not an object");
     const auto it = root.find("Items");
     if (it == root.end()) return fail("there is no \"Items\" member");

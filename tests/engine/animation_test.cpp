@@ -300,7 +300,14 @@ TEST_F(AnimationTest, BadControllerFilesAreRefusedWithTheirPlace) {
          "/states/0/clip/events/0/time", "outside the clip"},
         {R"({"states": [{"name": "Run", "clip": {"lenght": 1}}]})", "/states/0/clip/lenght", "unknown key \"lenght\""},
         {runWith(R"(, "transitions": [{"from": "*", "to": "Run"}])"), "/transitions/0", "needs conditions or an exit time"},
-        {R"({"states": [)", "", "JSON syntax error"},
+        {R"({"states": [)", "/states/0", "JSON syntax error"},
+        {R"({"states": [{"name": "Run", "clip": {"length": 1e999}}]})", "/states/0/clip/length",
+         "outside the range of a double"},
+        {R"({"states": [{"name": "Run", "speed": 1e39, "clip": {"length": 1}}]})", "/states/0/speed",
+         "outside the range of a float"},
+        {R"({"states": [{"name": "Run", "clip": {"length": 1,
+            "tracks": [{"property": "position", "keys": [[0, [0, 0, -1e39]]]}]}}]})",
+         "/states/0/clip/tracks/0/keys/0/1/2", "outside the range of a float"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);

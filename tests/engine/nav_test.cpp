@@ -182,6 +182,33 @@ TEST_F(NavTest, SurfacesThatYieldNothingWalkableLogAnError) {
     world.Step(kDt);
 }
 
+// A surface whose world position overflows is left out, named; surfaces spread wider than
+// one build holds fail the build with an error. Nothing crashes, and agents stay pathless.
+TEST_F(NavTest, SurfacesBeyondWhatTheBuildHoldsAreRefusedWithAnError) {
+    testsupport::LogCapture log;
+    Box("IslandA", {0, -0.5f, 0}, {10, 1, 10});
+    Box("Overflow", {3e38f, 0, 0}, {1e38f, 1, 1}); // its corners lie past the largest float
+    EXPECT_TRUE(nav.Rebuild());
+    EXPECT_EQ(log.CountLevel('E'), 1);
+    EXPECT_TRUE(log.Contains("[E] NavSurface on \"Overflow\": its world position is not finite; surface left out"));
+
+    // Far off; longer than a grid side (6553.6 m at 0.2 m cells); a larger area than the
+    // grid's cells cover (16M cells: 4096 m square); higher than spans reach (819 m).
+    for (const Vec3 at : {Vec3(1e38f, 0, 0), Vec3(0, 0, -8000), Vec3(5000, 0, 5000), Vec3(0, 900, 0)}) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<float>{at.x, at.y, at.z}));
+        log.Clear();
+        Transform& far = Box("Far", at, {10, 1, 10})->transform();
+        EXPECT_FALSE(nav.Rebuild());
+        EXPECT_FALSE(nav.HasMesh());
+        EXPECT_EQ(log.CountLevel('E'), 2) << testing::PrintToString(log.lines);
+        EXPECT_TRUE(log.ContainsPrefix("[E] Navigation mesh of scene \"\": the surfaces span "));
+        far.SetPosition({0, -0.5f, 0});
+    }
+    EXPECT_TRUE(nav.Rebuild()) << "surfaces moved back in build again";
+    NavAgent* a = Agent({0, 0, 0});
+    EXPECT_TRUE(a->SetDestination({3, 0, 3}));
+}
+
 TEST(NavSceneFile, SurfacesOfAnOpeningSceneBuildTheMesh) {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.File("scenes"));

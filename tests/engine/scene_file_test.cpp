@@ -20,6 +20,7 @@ struct Widget : Component {
     Color tint;
     std::vector<int> ids;
     Handle<GameObject> target;
+    std::vector<Handle<GameObject>> targets;
     Handle<Widget> peer;
     int awakeCount = 0;
     void Awake() override { ++awakeCount; }
@@ -40,6 +41,7 @@ struct SceneFileTest : ::testing::Test {
             .Field("tint", &Widget::tint)
             .Field("ids", &Widget::ids)
             .Field("target", &Widget::target)
+            .Field("targets", &Widget::targets)
             .Field("peer", &Widget::peer);
         registry.Add<testsupport::Probe>("Probe");
         testsupport::Probe::journal = &journal;
@@ -89,6 +91,19 @@ TEST_F(SceneFileTest, NestedTemplatesWithOverridesAndReferences) {
         << "inactive objects wait for activation";
 }
 
+// One object with `levels` objects nested inside it, each the only child of the one above.
+std::string Nested(int levels) {
+    std::string text = R"({"objects": [{"name": "A")";
+    for (int i = 0; i < levels; ++i) text += R"(, "children": [{"name": "A")";
+    for (int i = 0; i < levels; ++i) text += "}]";
+    return text + "}]}";
+}
+std::string NestedPath(int levels) {
+    std::string path = "/objects/0";
+    for (int i = 0; i < levels; ++i) path += "/children/0";
+    return path;
+}
+
 TEST_F(SceneFileTest, FaultsNameTheFileThePlaceAndTheProblemAndBuildNothing) {
     struct Case {
         const char* name;
@@ -97,7 +112,7 @@ TEST_F(SceneFileTest, FaultsNameTheFileThePlaceAndTheProblemAndBuildNothing) {
         std::string problem;
     };
     const std::vector<Case> cases = {
-        {"syntax", R"({"objects": [ {"name": "A",, } ]})", "", "JSON syntax error"},
+        {"syntax", R"({"objects": [ {"name": "A",, } ]})", "/objects/0", "JSON syntax error"},
         {"no-objects", R"({"items": []})", "/items", "unknown key"},
         {"unknown-type", R"({"objects": [{"components": [{"type": "Nope"}]}]})", "/objects/0/components/0/type",
          "unknown component type \"Nope\""},
@@ -116,6 +131,17 @@ TEST_F(SceneFileTest, FaultsNameTheFileThePlaceAndTheProblemAndBuildNothing) {
         {"bad-override", R"({"objects": [{"template": "model/Row", "overrides": {"Nope": {}}}]})",
          "/objects/0/overrides/Nope", "no object at path"},
         {"two-roots", R"({"objects": [{"name": "A"}, {"name": "B"}]})", "/objects", "exactly one object"},
+        {"beyond-double", R"({"objects": [{"name": "A", "position": [0, 1e999, 0]}]})", "/objects/0/position/1",
+         "number 1e999 is outside the range of a double"},
+        {"beyond-float", R"({"objects": [{"position": [1e39, 0, 0]}]})", "/objects/0/position",
+         "outside the range of a float"},
+        {"field-beyond-float", R"({"objects": [{"components": [{"type": "Widget", "speed": -1e39}]}]})",
+         "/objects/0/components/0/speed", "outside the range of a float"},
+        // The parser stops at its depth bound; the loader's own bound holds for shallower JSON.
+        {"deep-json", Nested(10000), NestedPath(127), "nested deeper than 256 levels"},
+        {"deeper-json", Nested(100000), NestedPath(127), "nested deeper than 256 levels"},
+        {"deep-objects", Nested(SceneLoader::kMaxObjectDepth + 5), NestedPath(SceneLoader::kMaxObjectDepth),
+         "objects nested deeper than 64 levels"},
     };
     World world(assets, registry);
     for (const Case& c : cases) {
@@ -139,6 +165,29 @@ TEST_F(SceneFileTest, FaultsNameTheFileThePlaceAndTheProblemAndBuildNothing) {
         EXPECT_EQ(log.CountLevel('E'), 1);
         EXPECT_EQ(world.ActiveScene().RootCount(), 0u);
     }
+}
+
+// A reference list set by two entries of one instance: the later, longer list wins whole,
+// and no reference of the first is written into the storage the second read replaced.
+TEST_F(SceneFileTest, ReferenceListSetTwiceOnAnInstanceKeepsTheLaterList) {
+    Write("model/End.json", R"({"objects": [{"name": "End", "components": [{"type": "Widget"}],
+        "children": [{"name": "A"}, {"name": "B"}, {"name": "C"}]}]})");
+    Write("model/Course.json", R"({"objects": [{"name": "Course", "children": [{"name": "End", "template": "model/End",
+        "components": [{"type": "Widget", "targets": ["Course/End/A"], "target": "Course/End/A"},
+                       {"type": "Widget", "targets": ["Course/End/C", "Course/End/B", "Course/End/A", null],
+                        "target": "Course/End/B"}]}]}]})");
+    World world(assets, registry);
+    GameObject* course = world.Instantiate("model/Course");
+    ASSERT_NE(course, nullptr);
+    Transform& end = *course->transform().Find("End");
+    auto* widget = end.gameObject().GetComponent<Widget>();
+    ASSERT_EQ(end.gameObject().Components().size(), 1u);
+    ASSERT_EQ(widget->targets.size(), 4u);
+    EXPECT_EQ(widget->targets[0].Get(), &end.Find("C")->gameObject());
+    EXPECT_EQ(widget->targets[1].Get(), &end.Find("B")->gameObject());
+    EXPECT_EQ(widget->targets[2].Get(), &end.Find("A")->gameObject());
+    EXPECT_EQ(widget->targets[3], nullptr);
+    EXPECT_EQ(widget->target.Get(), &end.Find("B")->gameObject());
 }
 
 TEST_F(SceneFileTest, SceneLoadSwitchesAfterTheFrameAndRunsHooksThen) {

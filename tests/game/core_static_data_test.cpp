@@ -65,6 +65,8 @@ TEST_F(StaticDataTest, LoadsRecordsBeforeTheContinuationRuns) {
 
 // Whatever is wrong with the file, the continuation runs and the usable records are kept.
 TEST_F(StaticDataTest, BadFilesGiveAnEmptyOrPartialTable) {
+    const std::string deepName =
+        R"({"Items":[{"id":1000,"name":"A"},{"id":1001,"name":)" + std::string(100000, '[') + std::string(100000, ']') + "}]}";
     const struct {
         const char* label;
         const char* json;  // nullptr: no file at all
@@ -85,6 +87,9 @@ TEST_F(StaticDataTest, BadFilesGiveAnEmptyOrPartialTable) {
         {"name not string", R"({"Items":[{"id":1000,"name":5}]})", {}, "skipped Items[0]"},
         {"duplicate id", R"({"Items":[{"id":1000,"name":"A"},{"id":1000,"name":"B"}]})", {{1000, "A"}},
          "id 1000 more than once"},
+        {"number beyond a double", R"({"Items":[{"id":1000,"name":"A"},{"id":1e999,"name":"B"}]})", {},
+         "not valid JSON at /Items/1/id: number 1e999 is outside the range of a double"},
+        {"nested too deep", deepName.c_str(), {}, "not valid JSON at /Items/1/name/0/0"},
         {"missing and null members", R"({"Items":[{"name":"N"},{"id":1001,"name":null}]})",
          {{0, "N"}, {1001, ""}}, nullptr},
     };
