@@ -11,6 +11,18 @@ bool ParseNumber(const std::string& text, T& out) {
     return ec == std::errc() && ptr == end && !text.empty();
 }
 
+// "540x960": both sides whole numbers from 64 to 16384.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    int w = 0, h = 0;
+    if (!ParseNumber(text.substr(0, x), w) || !ParseNumber(text.substr(x + 1), h)) return false;
+    if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 } // namespace
 
 std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -80,6 +92,23 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std
                 return std::nullopt;
             }
             o.adFailRate = r;
+        } else if (a == "--window") {
+            const std::string* v = value("a size such as 540x960");
+            if (!v) return std::nullopt;
+            if (!ParseSize(*v, o.windowWidth, o.windowHeight)) {
+                error = "--window needs a size WxH with sides from 64 to 16384, such as 540x960, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--screenshot") {
+            const std::string* v = value("a PNG file");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--screenshot needs a file";
+                return std::nullopt;
+            }
+            o.screenshotPath = *v;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--report") {

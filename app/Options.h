@@ -17,6 +17,10 @@ struct AppOptions {
     int levels = 1;                    // with autoplay: levels to play
     std::string reportPath;            // empty: no report
     double adFailRate = 0;             // share of house-ad loads that fail, 0..1
+    int windowWidth = 540;             // the window's size in points (portrait by default)
+    int windowHeight = 960;
+    bool fullscreen = false;
+    std::string screenshotPath;        // empty: no screenshot; else a PNG of the last frame drawn
 };
 
 // Parses argv[1..]; on a bad option returns nothing and sets `error`.
