@@ -11,6 +11,8 @@ namespace engine {
 class Button : public Component {
 public:
     bool interactable = true;
+    // The button a confirm key (Return, a gamepad's A) presses on its screen: start, continue.
+    bool isDefault = false;
     Event<> onClick;
 
     // Held down by the pointer right now (for the renderer's pressed look).

@@ -102,7 +102,9 @@ void RegisterUiComponents(ComponentRegistry& registry) {
         .Field("fontSize", &Text::fontSize)
         .Field("alignment", &Text::alignment);
 
-    registry.Add<Button>("Button").Field("interactable", &Button::interactable);
+    registry.Add<Button>("Button")
+        .Field("interactable", &Button::interactable)
+        .Field("isDefault", &Button::isDefault);
     registry.Add<InputField>("InputField")
         .Field("text", &InputField::text)
         .Field("characterLimit", &InputField::characterLimit)

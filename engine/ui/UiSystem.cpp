@@ -97,6 +97,21 @@ std::optional<Vec2> UiSystem::ScreenPointOf(const RectTransform& rect) {
     return canvas->CanvasToScreen(rect.CanvasRect().Center());
 }
 
+std::optional<Vec2> UiSystem::DefaultButtonPoint() {
+    UpdateLayout();
+    const std::vector<Button*> buttons = _world.ActiveScene().FindObjectsOfType<Button>();
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+        Button* button = *it;
+        if (!button->isDefault || !button->interactable || !button->IsActiveAndEnabled()) continue;
+        const auto* rect = button->gameObject().GetComponent<RectTransform>();
+        const Canvas* canvas = rect ? rect->GetCanvas() : nullptr;
+        if (!canvas || !canvas->IsActiveAndEnabled()) continue;
+        const Vec2 point = canvas->CanvasToScreen(rect->CanvasRect().Center());
+        if (ClickTargetOf(HitAt(point)) == button) return point;
+    }
+    return std::nullopt;
+}
+
 bool UiSystem::IsPointerOverUi() { return Raycast(Input::PointerPosition()) != nullptr; }
 
 void UiSystem::OnInput(World&) {

@@ -49,6 +49,10 @@ public:
     // canvas.
     std::optional<Vec2> ScreenPointOf(const RectTransform& rect);
     bool IsPointerOverUi();
+    // Where a press reaches a default button (Button::isDefault) that is shown and
+    // interactable and not covered by another widget; the newest such button when there are
+    // several. Nothing when no screen has one: the keyboard's and gamepad's taps go there.
+    std::optional<Vec2> DefaultButtonPoint();
     // Active canvases, the one that takes the pointer first at the front (drawing goes
     // the other way round).
     std::vector<Canvas*> CanvasesTopFirst() const;

@@ -457,6 +457,30 @@ TEST_F(UiTest, ListenerMayRemoveItsOwnScreenDuringTheClick) {
     EXPECT_EQ(HitName(Px(100, 100)), "");
 }
 
+// The confirm key presses a screen's default button, where a finger would reach it.
+TEST_F(UiTest, TheDefaultButtonIsTheNewestOneAFingerCanReach) {
+    EXPECT_FALSE(ui.DefaultButtonPoint()) << "no screen has one";
+    Button* start = MakeButton("Start", canvas, {0, 0, 400, 400}, nullptr);
+    MakeButton("Other", canvas, {500, 0, 400, 400}, nullptr);
+    EXPECT_FALSE(ui.DefaultButtonPoint()) << "buttons that are not the default";
+    start->isDefault = true;
+    EXPECT_EQ(ui.DefaultButtonPoint(), Px(200, 200));
+
+    // A dialog over it, on a higher canvas, with its own default button.
+    GameObject* dialog = MakeCanvas("Dialog", 5);
+    Box("Shade", dialog, {0, 0, 1080, 1920});
+    Button* ok = MakeButton("Ok", dialog, {300, 1000, 400, 200}, nullptr);
+    ok->isDefault = true;
+    EXPECT_EQ(ui.DefaultButtonPoint(), Px(500, 1100));
+    ok->interactable = false;
+    EXPECT_FALSE(ui.DefaultButtonPoint()) << "the shade covers the start button; the dialog's is off";
+    ok->interactable = true;
+    ok->gameObject().SetActive(false);
+    EXPECT_FALSE(ui.DefaultButtonPoint()) << "a hidden default button is not pressed";
+    dialog->SetActive(false);
+    EXPECT_EQ(ui.DefaultButtonPoint(), Px(200, 200)) << "the dialog gone, the start button again";
+}
+
 // --- Input fields ---
 
 struct FieldTest : UiTest {
