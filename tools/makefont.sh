@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Remakes assets/fonts/ui.ttf, the one font the game draws its text with, and its licence
-# assets/fonts/OFL.txt. The font is Noto Sans CJK SC Regular (SIL Open Font License) from
+# assets/fonts/OFL.txt (and tests/engine/fonts/cff-sample.otf, a few glyphs of the same face
+# left with CFF outlines for the tests). The font is Noto Sans CJK SC Regular (SIL Open Font License) from
 # Debian's fonts-noto-cjk, cut down to the characters the game can show: every character
 # in the game's own texts (assets/ and the strings in game/), ASCII, Latin-1, common
 # punctuation, Japanese kana and the 3755 most used Chinese characters (GB2312 level 1,
@@ -61,6 +62,20 @@ for root in ("assets", "game"):
 
 collection = TTCollection(SOURCE)
 index = next(i for i, f in enumerate(collection.fonts) if f["name"].getDebugName(4) == FACE)
+
+# A few glyphs with the original CFF outlines, for the tests of that kind of font file.
+sample = TTCollection(SOURCE).fonts[index]
+options = subset.Options()
+options.notdef_outline = True
+options.layout_features = []
+options.drop_tables += ["GSUB", "GPOS", "GDEF", "BASE", "vhea", "vmtx", "VORG"]
+sampler = subset.Subsetter(options)
+sampler.populate(text="Race ABCWabciW! 小明砖块")
+sampler.subset(sample)
+sample.recalcTimestamp = False
+os.makedirs("tests/engine/fonts", exist_ok=True)
+sample.save("tests/engine/fonts/cff-sample.otf")
+
 font = collection.fonts[index]
 options = subset.Options()
 options.notdef_outline = True       # the missing-glyph box must have a shape
@@ -119,5 +134,7 @@ lines = ["" if l == "." else l for l in lines]
 with open("assets/fonts/OFL.txt", "w", encoding="utf-8") as f:
     f.write(f"{FACE} Regular, cut down to the characters this game shows (assets/fonts/ui.ttf).\n")
     f.write(copyright_line + "\n\n" + "\n".join(lines).rstrip() + "\n")
+with open("assets/fonts/OFL.txt", encoding="utf-8") as f, open("tests/engine/fonts/OFL.txt", "w", encoding="utf-8") as t:
+    t.write(f.read().replace("(assets/fonts/ui.ttf)", "(cff-sample.otf, for the tests)"))
 print(f"{OUT}: {len(order)} glyphs, {len(chars)} characters asked for, {os.path.getsize(OUT)} bytes")
 PY

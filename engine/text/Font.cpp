@@ -31,11 +31,22 @@ constexpr int kGlyphPadding = 1; // empty pixels around each glyph so neighbours
 // must not turn into millions of quads.
 constexpr std::size_t kMaxCodePoints = 4096;
 
-// The rasteriser reads the CFF table as if it were 512 MB long; these are its lines that
-// find the table's parts again, bounded by the table's real length.
-void BoundCffReads(stbtt_fontinfo& info, const unsigned char* data, std::size_t offset, std::size_t length) {
-    stbtt_uint32 charstrings = 0, fdArray = 0, fdSelect = 0;
-    info.cff = stbtt__new_buf(data + offset, length);
+// What stbtt_InitFont does for a font with CFF outlines, but with the CFF table read within
+// its real length (the rasteriser's own set-up reads it as if it were 512 MB long).
+bool InitCffFont(stbtt_fontinfo& info, unsigned char* data, std::size_t cffOffset, std::size_t cffLength) {
+    info = stbtt_fontinfo{};
+    info.data = data;
+    info.fontstart = 0;
+    info.head = int(stbtt__find_table(data, 0, "head"));
+    info.hhea = int(stbtt__find_table(data, 0, "hhea"));
+    info.hmtx = int(stbtt__find_table(data, 0, "hmtx"));
+    info.kern = int(stbtt__find_table(data, 0, "kern"));
+    info.numGlyphs = ttUSHORT(data + stbtt__find_table(data, 0, "maxp") + 4);
+    info.svg = -1;
+    info.indexToLocFormat = ttUSHORT(data + info.head + 50);
+
+    stbtt_uint32 charstrings = 0, charstringType = 2, fdArray = 0, fdSelect = 0;
+    info.cff = stbtt__new_buf(data + cffOffset, cffLength);
     info.fontdicts = stbtt__new_buf(nullptr, 0);
     info.fdselect = stbtt__new_buf(nullptr, 0);
     stbtt__buf b = info.cff;
@@ -47,16 +58,32 @@ void BoundCffReads(stbtt_fontinfo& info, const unsigned char* data, std::size_t 
     stbtt__cff_get_index(&b); // strings
     info.gsubrs = stbtt__cff_get_index(&b);
     stbtt__dict_get_ints(&topDict, 17, 1, &charstrings);
+    stbtt__dict_get_ints(&topDict, 0x100 | 6, 1, &charstringType);
     stbtt__dict_get_ints(&topDict, 0x100 | 36, 1, &fdArray);
     stbtt__dict_get_ints(&topDict, 0x100 | 37, 1, &fdSelect);
     info.subrs = stbtt__get_subrs(b, topDict);
+    if (charstringType != 2 || charstrings == 0) return false;
     if (fdArray) {
+        if (!fdSelect) return false;
         stbtt__buf_seek(&b, int(fdArray));
         info.fontdicts = stbtt__cff_get_index(&b);
         info.fdselect = stbtt__buf_range(&b, int(fdSelect), b.size - int(fdSelect));
     }
     stbtt__buf_seek(&b, int(charstrings));
     info.charstrings = stbtt__cff_get_index(&b);
+
+    // The character map, chosen as stbtt_InitFont chooses it.
+    const stbtt_uint32 cmap = stbtt__find_table(data, 0, "cmap");
+    const int encodings = ttUSHORT(data + cmap + 2);
+    for (int i = 0; i < encodings; ++i) {
+        const stbtt_uint32 record = cmap + 4 + 8 * stbtt_uint32(i);
+        const int platform = ttUSHORT(data + record), encoding = ttUSHORT(data + record + 2);
+        if (platform == STBTT_PLATFORM_ID_UNICODE ||
+            (platform == STBTT_PLATFORM_ID_MICROSOFT &&
+             (encoding == STBTT_MS_EID_UNICODE_BMP || encoding == STBTT_MS_EID_UNICODE_FULL)))
+            info.index_map = int(cmap + ttULONG(data + record + 4));
+    }
+    return info.index_map != 0;
 }
 
 } // namespace
@@ -270,16 +297,17 @@ bool Font::Load(const std::string& path) {
     FontFile file;
     const std::string problem = file.Open(std::move(bytes));
     stbtt_fontinfo info{};
-    if (!problem.empty() || !stbtt_InitFont(&info, file.Bytes().data(), 0)) {
+    auto* data = const_cast<unsigned char*>(file.Bytes().data()); // read, never written
+    const bool ready = problem.empty() && (file.IsCff() ? InitCffFont(info, data, file.CffOffset(), file.CffLength())
+                                                        : stbtt_InitFont(&info, data, 0) != 0);
+    if (!ready) {
         Log::Error(Cat("Cannot load font \"", path, "\": ", problem.empty() ? "its outlines cannot be read" : problem));
         return false;
     }
 
     Impl& impl = *_impl;
-    impl.file = std::move(file);
+    impl.file = std::move(file); // the vector's buffer moves with it, so info.data stays valid
     impl.info = info;
-    impl.info.data = const_cast<unsigned char*>(impl.file.Bytes().data()); // the bytes moved
-    if (impl.file.IsCff()) BoundCffReads(impl.info, impl.info.data, impl.file.CffOffset(), impl.file.CffLength());
     impl.info.gpos = 0; // the pair adjustments of 'GPOS' are read without bounds: not used
     if (!impl.file.HasSoundKerning()) impl.info.kern = 0;
     int ascent = 0, descent = 0, lineGap = 0;

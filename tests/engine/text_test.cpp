@@ -14,7 +14,9 @@ using engine::TextBlock;
 
 namespace {
 
+// The game's font (TrueType outlines) and a few glyphs of the same face with CFF outlines.
 const std::string kGameFont = std::string(PAVERUN_SOURCE_ASSETS) + "/fonts/ui.ttf";
+const std::string kCffFont = std::string(PAVERUN_TEST_FONTS) + "/cff-sample.otf";
 
 std::vector<char> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -96,17 +98,21 @@ TEST_F(TextTest, LinesAreAlignedInsideTheirBlock) {
 }
 
 TEST_F(TextTest, LatinAndCjkGlyphsAreDrawnIntoTheAtlas) {
-    const TextBlock block = font.Layout("Ab小明砖", 40, 1.0f, 0.0f);
-    ASSERT_EQ(block.quads.size(), 5u);
-    for (const GlyphQuad& q : block.quads) {
-        EXPECT_GT(Coverage(font, q), 40 * 255) << "quad at x " << q.min.x;
-        EXPECT_LT(q.uvMax.y, q.uvMin.y); // v runs down the atlas, the quad's y up
-        EXPECT_GT(q.max.x, q.min.x);
+    Font cff;
+    ASSERT_TRUE(cff.Load(kCffFont));
+    for (Font* f : {&font, &cff}) {
+        const TextBlock block = f->Layout("Ab小明砖", 40, 1.0f, 0.0f);
+        ASSERT_EQ(block.quads.size(), 5u);
+        for (const GlyphQuad& q : block.quads) {
+            EXPECT_GT(Coverage(*f, q), 40 * 255) << "quad at x " << q.min.x;
+            EXPECT_LT(q.uvMax.y, q.uvMin.y); // v runs down the atlas, the quad's y up
+            EXPECT_GT(q.max.x, q.min.x);
+        }
+        // A CJK character is about one em wide; successive glyphs advance to the right.
+        EXPECT_GT(block.quads[3].min.x, block.quads[2].min.x + 0.4f);
+        // Different characters are different pictures.
+        EXPECT_NE(Picture(*f, block.quads[2]), Picture(*f, block.quads[3]));
     }
-    // A CJK character is about one em wide; successive glyphs advance to the right.
-    EXPECT_GT(block.quads[3].min.x, block.quads[2].min.x + 0.4f);
-    // Different characters are different pictures.
-    EXPECT_NE(Picture(font, block.quads[2]), Picture(font, block.quads[3]));
     // A space advances but draws nothing.
     const TextBlock spaced = font.Layout("A A", 40, 1.0f, 0.0f);
     ASSERT_EQ(spaced.quads.size(), 2u);
@@ -209,28 +215,41 @@ TEST(TextFontFile, UnusableFilesAreRefusedAndThePreviousFontStays) {
     EXPECT_TRUE(log.ContainsPrefix("[E] Cannot load font \"" + dir.File("absent.ttf") + "\""));
 }
 
-TEST(TextFontFile, GarbageAfterAValidHeaderNeverCrashes) {
-    // The table directory stays, everything after it (or one table's worth) is noise:
-    // loading either fails with an error or succeeds, and laying text out stays safe.
+class TextNoisyFontFile : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TextNoisyFontFile, GarbageAfterAValidHeaderNeverCrashes) {
+    // The table directory stays; everything after it, or one table at a time, is noise.
+    // Loading either fails with one error or succeeds, and laying text out stays safe.
     testsupport::TempDir dir;
-    const std::vector<char> good = ReadBytes(kGameFont);
-    const std::size_t directory = 12 + 16 * ((std::uint8_t(good[4]) << 8) | std::uint8_t(good[5]));
+    const std::vector<char> good = ReadBytes(GetParam());
+    ASSERT_GT(good.size(), 1000u);
+    auto u32 = [&](std::size_t at) {
+        return std::size_t(std::uint8_t(good[at])) << 24 | std::size_t(std::uint8_t(good[at + 1])) << 16 |
+               std::size_t(std::uint8_t(good[at + 2])) << 8 | std::size_t(std::uint8_t(good[at + 3]));
+    };
+    const std::size_t tables = (std::uint8_t(good[4]) << 8) | std::uint8_t(good[5]);
+    struct Span {
+        std::size_t from, count;
+    };
+    std::vector<Span> spans{{12 + 16 * tables, good.size() - (12 + 16 * tables)}};
+    for (std::size_t t = 0; t < tables; ++t) spans.push_back({u32(12 + 16 * t + 8), u32(12 + 16 * t + 12)});
     std::mt19937 random(7);
-    for (int round = 0; round < 12; ++round) {
-        std::vector<char> bytes = good;
-        const bool everything = round < 2;
-        const std::size_t from = everything ? directory : directory + random() % (bytes.size() - directory);
-        const std::size_t count = everything ? bytes.size() - from : std::min<std::size_t>(4096, bytes.size() - from);
-        for (std::size_t i = from; i < from + count; ++i) bytes[i] = char(random());
-        const std::string path = dir.File("noise" + std::to_string(round) + ".ttf");
-        WriteBytes(path, bytes);
-        testsupport::LogCapture log;
-        Font font;
-        if (font.Load(path)) {
-            font.Layout("Hello 小明 \xFF 砖块", 48, 1.0f, 0.5f);
-            font.Layout("WWW\n☃", 200, 1.0f, 1.0f);
-        } else {
-            EXPECT_EQ(log.CountLevel('E'), 1);
+    for (const Span& span : spans) {
+        for (int seed = 0; seed < 2; ++seed) {
+            std::vector<char> bytes = good;
+            for (std::size_t i = span.from; i < span.from + span.count; ++i) bytes[i] = char(random());
+            const std::string path = dir.File("noise.ttf");
+            WriteBytes(path, bytes);
+            testsupport::LogCapture log;
+            Font font;
+            if (font.Load(path)) {
+                font.Layout("Race ABCWabciW! 小明砖块 \xFF", 48, 1.0f, 0.5f);
+                font.Layout("WWW\n☃", 200, 1.0f, 1.0f);
+            } else {
+                EXPECT_EQ(log.CountLevel('E'), 1);
+            }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(TrueTypeAndCff, TextNoisyFontFile, ::testing::Values(kGameFont, kCffFont));
