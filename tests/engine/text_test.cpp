@@ -152,19 +152,34 @@ TEST_F(TextTest, GenerationChangesOnlyWhenGlyphsAreAdded) {
 }
 
 TEST_F(TextTest, TheAtlasGrowsThenRefillsWithinItsLargestSize) {
-    // Many large distinct glyphs (printable ASCII at eight sizes): the atlas grows to its
-    // largest size and is then cleared; blocks laid out before a growth are no longer current, and the glyphs of
-    // the block laid out last are all in the atlas.
-    const TextBlock early = font.Layout("Go", 200, 1.0f, 0.0f);
+    // Printable ASCII at ever larger sizes: the atlas grows to its largest size, then is
+    // cleared when full. Blocks laid out before a growth or a clear are no longer current.
+    // A text whose own glyphs fill the atlas is laid out again on the cleared atlas, so
+    // every glyph of it shows the same picture as on a fresh font.
     std::string many;
     for (char c = '!'; c <= '~'; ++c) many += c;
-    for (int size = 136; size <= 256; size += 15) font.Layout(many, size, 1.0f, 0.0f);
+    const TextBlock early = font.Layout("Go", 200, 1.0f, 0.0f);
+    Font fresh;
+    ASSERT_TRUE(fresh.Load(kGameFont));
+    testsupport::LogCapture log;
+    int clearsInsideALayout = 0;
+    for (int size = 120; size <= Font::kMaxPixelSize && clearsInsideALayout < 2; size += 4) {
+        const TextBlock before = font.Layout("Go", 200, 1.0f, 0.0f);
+        const bool atLargest = font.AtlasWidth() == 2048 && font.AtlasHeight() == 2048;
+        const TextBlock block = font.Layout(many, size, 1.0f, 0.0f);
+        EXPECT_TRUE(font.IsCurrent(block));
+        EXPECT_LE(font.AtlasWidth(), 2048);
+        EXPECT_LE(font.AtlasHeight(), 2048);
+        if (!atLargest || font.IsCurrent(before)) continue;
+        ++clearsInsideALayout;
+        const TextBlock reference = fresh.Layout(many, size, 1.0f, 0.0f);
+        ASSERT_EQ(block.quads.size(), reference.quads.size());
+        for (std::size_t i = 0; i < block.quads.size(); ++i)
+            ASSERT_EQ(Picture(font, block.quads[i]), Picture(fresh, reference.quads[i])) << "glyph " << i;
+    }
+    EXPECT_EQ(clearsInsideALayout, 2);
     EXPECT_FALSE(font.IsCurrent(early));
-    EXPECT_LE(font.AtlasWidth(), 2048);
-    EXPECT_LE(font.AtlasHeight(), 2048);
-    const TextBlock last = font.Layout(many, 256, 1.0f, 0.0f);
-    EXPECT_TRUE(font.IsCurrent(last));
-    for (const GlyphQuad& q : last.quads) EXPECT_GT(Coverage(font, q), 0);
+    EXPECT_EQ(log.CountLevel('W'), 0); // no glyph was left blank
 }
 
 TEST_F(TextTest, SizesAndLengthsAreBounded) {
