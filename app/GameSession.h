@@ -6,6 +6,9 @@
 // preferences, analytics record, input, data folder, assets root), so one process can make
 // and drop several in a row and each plays as if it were the first.
 //
+// Input starts afresh with each session, the screen size too: a window driver tells the
+// screen its size after making the session.
+//
 // Drivers are thin loops around Frame: the headless one (GameRunner) steps at the fixed step
 // until Over(); a window driver calls Frame, then World().Draw(), once per displayed frame; a
 // browser calls one frame per callback. No game state lives in a driver.
@@ -87,8 +90,6 @@ public:
 
     engine::World& World() { return *_world; }
     engine::EngineSystems& Systems() { return *_systems; }
-    const RaceReport& Report() const { return _report; }
-    const SessionSettings& Settings() const { return _settings; }
 
 private:
     void End(std::string reason, bool fault = false);

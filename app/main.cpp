@@ -13,7 +13,6 @@
 
 #include "app/GameRunner.h"
 #include "app/Options.h"
-#include "engine/base/AssetReader.h"
 #include "engine/base/DataFolder.h"
 #include "engine/base/Log.h"
 #include "engine/base/Text.h"
@@ -63,12 +62,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "paverun: cannot use the data folder: %s\n", problem->c_str());
         return 1;
     }
-    engine::SetCurrentDataFolder(dataDir);
     engine::Log::OpenFile(dataDir + "/log.txt");
     engine::Log::Info("Data folder: " + dataDir);
 
     const std::string assetsDir = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
-    engine::AssetReader::Shared().SetRoot(assetsDir);
     if (!std::filesystem::is_directory(assetsDir + "/scenes")) {
         engine::Log::Error("No game assets in \"" + assetsDir + "\" (its scenes folder is missing)");
         return 1;

@@ -10,13 +10,19 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefsStore.h"
 #include "support/TempDir.h"
+#include "support/TestSession.h"
 
 namespace {
 
+// A session with no scene open, on the checkout's assets.
+SessionSettings Bare(const testsupport::TempDir& data) {
+    return testsupport::TestSession(PAVERUN_SOURCE_ASSETS, data.Path());
+}
+
+// The pilot plays from the boot.
 SessionSettings Autoplay(const testsupport::TempDir& data) {
-    SessionSettings s;
-    s.assetsDir = PAVERUN_SOURCE_ASSETS;
-    s.dataDir = data.Path();
+    SessionSettings s = Bare(data);
+    s.firstScene = "boot";
     s.seed = 9;
     s.autoplay = true;
     return s;
@@ -72,11 +78,7 @@ struct InputWatch : engine::WorldSystem {
 
 TEST(GameSession, AFrameStepsWithThePlatformsInputUntilTheRunIsStopped) {
     testsupport::TempDir data;
-    SessionSettings s;
-    s.assetsDir = PAVERUN_SOURCE_ASSETS;
-    s.dataDir = data.Path();
-    s.firstScene = "";
-    GameSession session(s);
+    GameSession session(Bare(data));
     InputWatch watch;
     session.World().AddSystem(&watch);
 
@@ -96,10 +98,7 @@ TEST(GameSession, AFrameStepsWithThePlatformsInputUntilTheRunIsStopped) {
 
 TEST(GameSession, AVariableStepFollowsTheWallClockUpToItsBound) {
     testsupport::TempDir data;
-    SessionSettings s;
-    s.assetsDir = PAVERUN_SOURCE_ASSETS;
-    s.dataDir = data.Path();
-    s.firstScene = "";
+    SessionSettings s = Bare(data);
     struct Case {
         bool autoplay, fixedStep;
         double wall;
