@@ -1,5 +1,6 @@
-// The game binary: parses options, prepares the data folder, log, store and assets, opens
-// the boot scene and runs frames at a fixed step until the run's bound or a stop signal.
+// The game binary: parses options, prepares the data folder, log and assets, then drives a
+// game session (which opens the store and the boot scene) until the run's bound or a stop
+// signal.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -12,7 +13,6 @@
 
 #include "app/GameRunner.h"
 #include "app/Options.h"
-#include "engine/base/AssetReader.h"
 #include "engine/base/DataFolder.h"
 #include "engine/base/Log.h"
 #include "engine/base/Text.h"
@@ -62,12 +62,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "paverun: cannot use the data folder: %s\n", problem->c_str());
         return 1;
     }
-    engine::SetCurrentDataFolder(dataDir);
     engine::Log::OpenFile(dataDir + "/log.txt");
     engine::Log::Info("Data folder: " + dataDir);
 
     const std::string assetsDir = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
-    engine::AssetReader::Shared().SetRoot(assetsDir);
     if (!std::filesystem::is_directory(assetsDir + "/scenes")) {
         engine::Log::Error("No game assets in \"" + assetsDir + "\" (its scenes folder is missing)");
         return 1;
@@ -81,7 +79,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     if (!options.headless) engine::Log::Info("No window in this build: running headless");
 
-    RunSettings settings;
+    SessionSettings settings;
     settings.dataDir = dataDir;
     settings.assetsDir = assetsDir;
     settings.seed = seed;
@@ -90,8 +88,7 @@ int main(int argc, char** argv) {
     settings.levels = options.levels;
     settings.frames = options.frames;
     settings.seconds = options.seconds;
-    settings.stop = &gStop;
-    const RunResult result = RunGame(settings);
+    const RunResult result = RunHeadless(settings, &gStop);
     int exitCode = result.exitCode;
     // Names and texts come from the progress store, which may hold any bytes: what is not
     // UTF-8 is written as U+FFFD rather than refused.

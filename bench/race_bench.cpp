@@ -4,20 +4,18 @@
 // racers, all of them racing.
 //   bench_race [assets folder]
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/GameRunner.h"
-#include "engine/base/DataFolder.h"
+#include "app/GameSession.h"
 #include "engine/base/Log.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/scene/World.h"
 #include "game/core/StaticNameMgr.h"
 #include "game/race/GameMgr.h"
-
-#include <chrono>
 
 namespace {
 
@@ -27,37 +25,45 @@ struct Figures {
     int racers = 0;
 };
 
+// The simulation cost of each frame, in microseconds, until the session is over.
+std::vector<double> FrameCosts(GameSession& session) {
+    std::vector<double> micros;
+    while (!session.Over()) {
+        const auto start = std::chrono::steady_clock::now();
+        session.Frame(GameSession::kFixedStep);
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    return micros;
+}
+
 Figures RaceOnce(const std::string& assets, const std::string& scene, int levelId, std::uint64_t seed) {
     const std::filesystem::path data = std::filesystem::temp_directory_path() / ("paverun-bench-" + scene);
     std::filesystem::remove_all(data);
-    engine::EnsureDataFolder(data.string());
-    engine::SetCurrentDataFolder(data.string());
-    engine::PrefsStore::Shared().Open(data.string());
-    engine::PrefsStore::Shared().SetInt("LevelId", levelId);
-    engine::PrefsStore::Shared().Close();
-    StaticNameMgr::Instance().Init(nullptr);
-
-    std::vector<double> frames;
-    RunSettings s;
-    s.dataDir = data.string();
-    s.assetsDir = assets;
-    s.seed = seed;
-    s.autoplay = true;
-    s.firstScene = scene;
-    s.autoplayBoundSeconds = 240;
-    s.onFrame = [&](double micros) { frames.push_back(micros); };
-    const RunResult r = RunGame(s);
-
     Figures f;
-    f.frames = frames.size();
-    if (!frames.empty()) {
-        std::sort(frames.begin(), frames.end());
-        f.medianMicros = frames[frames.size() / 2];
-        f.p99Micros = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+    {
+        SessionSettings s;
+        s.dataDir = data.string();
+        s.assetsDir = assets;
+        s.seed = seed;
+        s.autoplay = true;
+        s.firstScene = ""; // the level is opened straight away, without the boot
+        s.autoplayBoundSeconds = 240;
+        GameSession session(s);
+        engine::PrefsStore::Shared().SetInt("LevelId", levelId);
+        StaticNameMgr::Instance().Init(nullptr);
+        if (!session.World().LoadScene(scene)) return f;
+        std::vector<double> frames = FrameCosts(session);
+        const RunResult r = session.Finish();
+        f.frames = frames.size();
+        if (!frames.empty()) {
+            std::sort(frames.begin(), frames.end());
+            f.medianMicros = frames[frames.size() / 2];
+            f.p99Micros = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+        }
+        f.gameSeconds = r.gameSeconds;
+        f.gamePerWall = r.wallSeconds > 0 ? r.gameSeconds / r.wallSeconds : 0;
+        if (!r.report["levels"].empty()) f.racers = int(r.report["levels"][0]["racers"].size());
     }
-    f.gameSeconds = r.gameSeconds;
-    f.gamePerWall = r.wallSeconds > 0 ? r.gameSeconds / r.wallSeconds : 0;
-    if (!r.report["levels"].empty()) f.racers = int(r.report["levels"][0]["racers"].size());
     std::filesystem::remove_all(data);
     return f;
 }
@@ -69,29 +75,29 @@ Figures RaceOnce(const std::string& assets, const std::string& scene, int levelI
 void LevelCycle(const std::string& assets) {
     const std::filesystem::path data = std::filesystem::temp_directory_path() / "paverun-bench-cycle";
     std::filesystem::remove_all(data);
-    engine::EnsureDataFolder(data.string());
-    engine::SetCurrentDataFolder(data.string());
-    RunSettings s;
-    s.dataDir = data.string();
-    s.assetsDir = assets;
-    s.seed = 42;
-    s.autoplay = true;
-    s.levels = 2;
-    s.autoplayBoundSeconds = 600;
-    const void* first = nullptr;
-    double cycleGame = -1, cycleWall = -1, game = 0;
-    const auto wallStart = std::chrono::steady_clock::now();
-    s.onFrame = [&](double) {
-        game += 1 / 60.0;
-        const void* now = GameMgr::Instance.Get();
-        if (!now || cycleGame >= 0) return;
-        if (!first) first = now;
-        else if (now != first) {
-            cycleGame = game;
-            cycleWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    double cycleGame = -1, cycleWall = -1;
+    {
+        SessionSettings s;
+        s.dataDir = data.string();
+        s.assetsDir = assets;
+        s.seed = 42;
+        s.autoplay = true;
+        s.levels = 2;
+        s.autoplayBoundSeconds = 600;
+        GameSession session(s);
+        const void* first = nullptr;
+        const auto wallStart = std::chrono::steady_clock::now();
+        while (!session.Over() && cycleGame < 0) {
+            session.Frame(GameSession::kFixedStep);
+            const void* now = GameMgr::Instance.Get();
+            if (!now) continue;
+            if (!first) first = now;
+            else if (now != first) {
+                cycleGame = session.World().Clock().time;
+                cycleWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+            }
         }
-    };
-    RunGame(s);
+    }
     std::filesystem::remove_all(data);
     if (cycleGame < 0) std::printf("level cycle: the next level was not reached\n");
     else std::printf("level cycle (boot, level 1, results, level 2 loaded): %.1f game s, %.3f wall s\n", cycleGame, cycleWall);

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineComponents.h"
-#include "engine/base/AssetReader.h"
+#include "app/GameSession.h"
 #include "engine/base/Log.h"
-#include "game/GameComponents.h"
 #include "game/race/LevelCheck.h"
 
 int main(int argc, char** argv) {
@@ -18,18 +16,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::Log::SetStderrEnabled(false);
-    engine::AssetReader::Shared().SetRoot(argv[1]);
     std::vector<std::string> scenes(argv + 2, argv + argc);
     if (scenes.empty())
         for (int i = 1; i <= 25; ++i) scenes.push_back(std::to_string(i));
 
-    engine::ComponentRegistry registry;
-    engine::RegisterEngineComponents(registry);
-    RegisterGameComponents(registry);
     int broken = 0;
     for (const std::string& name : scenes) {
-        engine::World world(engine::AssetReader::Shared(), registry);
-        engine::EngineSystems systems(world);
+        // A session of its own for each scene, with no store and without the game's rules:
+        // this tool names every problem of a level, not only the first one the rules find.
+        SessionSettings settings;
+        settings.assetsDir = argv[1];
+        settings.firstScene = "";
+        settings.gameRules = false;
+        GameSession session(settings);
+        engine::World& world = session.World();
         std::string loadError;
         const int sink = engine::Log::AddSink([&](engine::LogLevel level, std::string_view text) {
             if (level == engine::LogLevel::Error && loadError.empty()) loadError = text;
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> problems;
         if (!loaded) problems.push_back(loadError.empty() ? "cannot be loaded" : loadError);
         else {
-            problems = CheckLevel(world.ActiveScene(), &systems.nav);
+            problems = CheckLevel(world.ActiveScene(), &session.Systems().nav);
             for (std::string& p : CheckShortCuts(world.ActiveScene())) problems.push_back(std::move(p));
         }
         if (problems.empty()) continue;

@@ -113,10 +113,14 @@ void World::Step(float deltaTime) {
     _sequences.Step(dt, _clock.unscaledDeltaTime);
     for (WorldSystem* s : _systems) s->OnNavigation(*this, dt);
     _scene->DispatchLateUpdate();
-    for (WorldSystem* s : _systems) s->OnDraw(*this);
     _scene->FlushDestroyed();
     _inFrame = false;
     SwitchToPending();
+}
+
+void World::Draw() {
+    for (WorldSystem* s : _systems) s->OnLayout(*this);
+    for (WorldSystem* s : _systems) s->OnDraw(*this);
 }
 
 } // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
 // The running game: the open scene, the clock, timed sequences, the systems, and the
-// frame loop. One frame, all on the main thread:
+// frame loop. One frame, all on the main thread; Step simulates:
 //   1. input                       (systems' OnInput)
 //   2. first-frame set-ups         (Start of components created since the last frame)
 //   3. physics                     (systems' OnPhysics, with trigger/collision callbacks)
@@ -8,9 +8,13 @@
 //   5. timed sequences
 //   6. navigation agents           (systems' OnNavigation)
 //   7. after-updates               (LateUpdate)
-//   8. drawing                     (systems' OnDraw)
-//   9. destruction of what was destroyed during the frame
-//  10. a requested scene switch
+//   8. destruction of what was destroyed during the frame
+//   9. a requested scene switch
+// and Draw, which a driver calls after Step once per displayed frame (never inside a step,
+// so what is drawn is the frame's outcome: no destroyed objects, the new scene):
+//  10. layout                      (systems' OnLayout: UI rectangles)
+//  11. drawing                     (systems' OnDraw)
+// A headless run steps and never draws.
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +80,7 @@ public:
 
     // --- Frames ---
     void Step(float deltaTime);
+    void Draw();
     bool InFrame() const { return _inFrame; }
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 // Puts the pointer and the keyboard to work on the widgets. Each frame, in the input step:
-//   1. lays out every active canvas (layout groups),
+//   1. lays out every active canvas (layout groups; again before the frame is drawn),
 //   2. hands typed text and editing keys to the focused input field,
 //   3. hit-tests the pointer and routes press, drag and release: the press goes to the
 //      nearest button or input field on the hit object or above it (the click target) and
@@ -38,10 +38,11 @@ public:
     float dragThreshold = 10.0f;
 
     void OnInput(World& world) override;
+    // Before drawing, so what this frame's code changed is drawn where it belongs.
+    void OnLayout(World& world) override { UpdateLayout(); }
     void OnSceneUnloading(World& world, Scene& scene) override;
 
-    // Runs every active canvas's layout now (a renderer calls it before drawing, so what this
-    // frame's code changed is drawn where it belongs).
+    // Runs every active canvas's layout now.
     void UpdateLayout();
     // The object of the topmost graphic under a screen pixel, or nullptr.
     GameObject* Raycast(Vec2 screenPixel);

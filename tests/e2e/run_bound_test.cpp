@@ -3,25 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "app/GameRunner.h"
-#include "engine/base/DataFolder.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace {
 
 RunResult Autoplay(const testsupport::TempDir& dir, int levels, double boundSeconds) {
-    engine::EnsureDataFolder(dir.Path());
-    engine::SetCurrentDataFolder(dir.Path());
-    RunSettings s;
+    SessionSettings s;
     s.dataDir = dir.Path();
     s.assetsDir = PAVERUN_SOURCE_ASSETS;
     s.seed = 9;
     s.autoplay = true;
     s.levels = levels;
     s.autoplayBoundSeconds = boundSeconds;
-    RunResult r = RunGame(s);
-    engine::SetCurrentDataFolder("");
-    return r;
+    return RunHeadless(s);
 }
 
 TEST(AutoplayBound, EachLevelHasTheWholeBound) {

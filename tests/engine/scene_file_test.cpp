@@ -220,6 +220,41 @@ TEST_F(SceneFileTest, SceneLoadSwitchesAfterTheFrameAndRunsHooksThen) {
     EXPECT_EQ(journal.Count("probe.Start"), 1);
 }
 
+// A drawing system: notes when the world calls it, and what it finds when it draws.
+struct Painter : WorldSystem {
+    std::vector<std::string> calls;
+    Handle<GameObject> doomed;
+    std::string sceneDrawn;
+    bool doomedDrawn = false;
+    void OnInput(World&) override { calls.push_back("input"); }
+    void OnLayout(World&) override { calls.push_back("layout"); }
+    void OnDraw(World& world) override {
+        calls.push_back("draw");
+        sceneDrawn = world.ActiveScene().Name();
+        doomedDrawn = doomed != nullptr;
+    }
+};
+
+TEST_F(SceneFileTest, DrawShowsTheFrameOutcomeAndNeverRunsInsideTheStep) {
+    Write("scenes/next.json", R"({"objects": [{"name": "Sky"}]})");
+    World world(assets, registry);
+    Painter painter;
+    world.AddSystem(&painter);
+    GameObject* old = world.CreateObject("old");
+    painter.doomed = old;
+    old->AddComponent<testsupport::Probe>("old")->onUpdate = [&](testsupport::Probe& self) {
+        world.Destroy(&self.gameObject());
+        EXPECT_TRUE(world.LoadScene("next"));
+    };
+    world.Step(1 / 60.f);
+    EXPECT_EQ(painter.calls, (std::vector<std::string>{"input"})) << "a step only simulates";
+    world.Draw();
+    EXPECT_EQ(painter.calls, (std::vector<std::string>{"input", "layout", "draw"}));
+    EXPECT_EQ(painter.sceneDrawn, "next") << "drawn after the scene switch";
+    EXPECT_FALSE(painter.doomedDrawn) << "drawn after the destroyed objects are gone";
+    world.RemoveSystem(&painter);
+}
+
 TEST_F(SceneFileTest, WrittenObjectsReadBackTheSame) {
     Write("ui/Pair.json", R"({"objects": [{"name": "Pair", "tag": "Road", "rotation": [0, 90, 0], "children": [
         {"name": "A", "scale": [2, 2, 2], "components": [{"type": "Widget", "count": 3, "text": "好", "ids": [1],

@@ -302,6 +302,24 @@ TEST_F(UiTest, VerticalGroupStacksActiveChildrenAndFitsItsHeight) {
     EXPECT_NEAR(hidden->LayoutRect().y, 1920 - 30 - 10, 1e-3);
 }
 
+TEST_F(UiTest, WhatAFrameChangesIsLaidOutBeforeTheFrameIsDrawn) {
+    auto* list = Widget("List", canvas, {});
+    list->anchorMin = list->anchorMax = list->pivot = {0, 1};
+    list->sizeDelta = {600, 10};
+    list->gameObject().AddComponent<VerticalLayoutGroup>()->fitContent = true;
+    Widget("A", &list->gameObject(), {0, 0, 100, 50});
+    Step();
+    // A row added after the input step's layout, as a screen's Update adds one.
+    RectTransform* b = nullptr;
+    world.Sequence().Delay(0, nullptr, [&] { b = Widget("B", &list->gameObject(), {0, 0, 100, 70}); });
+    Step();
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(list->Size().y, 50, 1e-3) << "not laid out again within the step";
+    world.Draw();
+    EXPECT_NEAR(list->Size().y, 120, 1e-3);
+    ExpectRect(b->LayoutRect(), 0, 1920 - 120, 100, 70, "B under A");
+}
+
 TEST_F(UiTest, HorizontalGroupAlignsItsRunWithoutResizing) {
     auto* row = Widget("Row", canvas, {100, 100, 500, 200});
     auto* group = row->gameObject().AddComponent<HorizontalLayoutGroup>();

@@ -1,58 +1,30 @@
 // The boot scene end to end: the stored level number picks the level scene, and damaged
 // input still ends on a level.
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "engine/EngineComponents.h"
-#include "engine/analytics/EventLog.h"
 #include "engine/base/AssetReader.h"
-#include "engine/base/DataFolder.h"
 #include "engine/prefs/PrefsStore.h"
-#include "engine/scene/World.h"
-#include "game/GameComponents.h"
 #include "game/core/GameSaveData.h"
 #include "game/core/StaticDataHelper.h"
 #include "game/core/StaticNameMgr.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TestSession.h"
 
 namespace {
 
-std::string RepoAssets() {
-    const char* env = std::getenv("PAVERUN_ASSETS");
-    return env ? env : "assets";
-}
-
+// A game session with no scene open; each test boots in it as often as it likes.
 struct BootTest : ::testing::Test {
     testsupport::TempDir data;
-    engine::ComponentRegistry registry;
-    std::string savedRoot = engine::AssetReader::Shared().Root();
-
-    BootTest() {
-        engine::RegisterEngineComponents(registry);
-        RegisterGameComponents(registry);
-        engine::PrefsStore::Shared().Open(data.Path());
-        engine::SetCurrentDataFolder(data.Path());
-        engine::AssetReader::Shared().SetRoot(RepoAssets());
-        StaticDataHelper::ResetPath();
-    }
-    ~BootTest() override {
-        engine::PrefsStore::Shared().Close();
-        engine::EventLog::Shared().Close();
-        engine::SetCurrentDataFolder("");
-        engine::AssetReader::Shared().SetRoot(savedRoot);
-        StaticDataHelper::ResetPath();
-    }
+    GameSession session{testsupport::TestSession(testsupport::RepoAssets(), data.Path())};
 
     // Opens the boot scene and runs frames until the level has been switched to.
     std::string Boot() {
-        engine::World world(engine::AssetReader::Shared(), registry);
-        engine::EngineSystems systems(world);
-        EXPECT_TRUE(world.LoadScene("boot"));
-        for (int i = 0; i < 3; ++i) world.Step(1 / 60.0f);
-        return world.ActiveScene().Name();
+        EXPECT_TRUE(session.World().LoadScene("boot"));
+        for (int i = 0; i < 3; ++i) session.Frame(GameSession::kFixedStep);
+        return session.World().ActiveScene().Name();
     }
 };
 
@@ -85,7 +57,7 @@ TEST_F(BootTest, ALevelBelowOneBootsLevelOneAndKeepsTheStore) {
 
 TEST_F(BootTest, ALevelWithoutASceneFallsBackToSceneOneAndKeepsTheStore) {
     testsupport::TempDir assets;
-    std::filesystem::copy(RepoAssets(), assets.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(testsupport::RepoAssets(), assets.Path(), std::filesystem::copy_options::recursive);
     std::filesystem::remove(assets.File("scenes/3.json"));
     engine::AssetReader::Shared().SetRoot(assets.Path());
     GameSaveData::PlayerSaver::SetLevelId(3);
@@ -97,7 +69,7 @@ TEST_F(BootTest, ALevelWithoutASceneFallsBackToSceneOneAndKeepsTheStore) {
 
 TEST_F(BootTest, AMissingNameTableStillLoadsTheLevel) {
     testsupport::TempDir assets;
-    std::filesystem::copy(RepoAssets(), assets.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(testsupport::RepoAssets(), assets.Path(), std::filesystem::copy_options::recursive);
     std::filesystem::remove_all(assets.File("StaticData"));
     engine::AssetReader::Shared().SetRoot(assets.Path());
     StaticDataHelper::ResetPath();

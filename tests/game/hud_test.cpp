@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineComponents.h"
 #include "engine/base/Random.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
@@ -33,6 +32,7 @@
 #include "game/screens/UIMgr.h"
 #include "support/StillLevel.h"
 #include "support/TempDir.h"
+#include "support/TestSession.h"
 
 using GameSaveData::PlayerSaver;
 
@@ -43,10 +43,9 @@ namespace {
 // every racer's state by hand.
 struct ScreenFixture : ::testing::Test {
     testsupport::TempDir data;
-    engine::AssetReader reader{PAVERUN_SOURCE_ASSETS};
-    engine::ComponentRegistry registry;
-    std::unique_ptr<engine::World> world;
-    std::unique_ptr<engine::EngineSystems> systems;
+    GameSession session{testsupport::TestSession(PAVERUN_SOURCE_ASSETS, data.Path())};
+    engine::World* world = &session.World();
+    engine::EngineSystems* systems = &session.Systems();
     UIMgr* stack = nullptr;
     GameMgr* mgr = nullptr;
     LevelStart* grid = nullptr;
@@ -55,25 +54,13 @@ struct ScreenFixture : ::testing::Test {
     std::vector<Robot*> robots;
 
     ScreenFixture() {
-        engine::PrefsStore::Shared().Open(data.Path());
         PlayerSaver::SetLevelId(25); // a start grid of up to 16 racers, so the grid decides
         GameSaveData::SettingSaver::SetAudioOpen(false);
-        engine::Input::Reset();
-        engine::RegisterEngineComponents(registry);
-        RegisterScreenComponents(registry);
-        world = std::make_unique<engine::World>(reader, registry);
-        systems = std::make_unique<engine::EngineSystems>(*world);
         const testsupport::StillLevel level(*world);
         stack = level.stack;
         mgr = level.mgr;
         grid = level.grid;
         racers = level.racers;
-    }
-    ~ScreenFixture() override {
-        engine::Input::Reset();
-        systems.reset();
-        world.reset();
-        engine::PrefsStore::Shared().Close();
     }
 
     template <class T>

@@ -2,7 +2,6 @@
 // answers to the revive offer land even though it was steering when the offer opened.
 #include <gtest/gtest.h>
 
-#include "engine/ads/AdEventQueue.h"
 #include "engine/ads/ScriptedAdNetwork.h"
 #include "game/pilot/Autopilot.h"
 #include "game/race/GameMgr.h"
@@ -13,19 +12,16 @@
 
 namespace {
 
-struct PilotTest : ::testing::Test, testsupport::RaceFixture {
+struct ScriptedAds {
     engine::ScriptedAdNetwork network;
+};
 
-    PilotTest() {
-        engine::AdEventQueue::Shared().Clear();
+// Bases are built in order: the network is there before the session that talks to it.
+struct PilotTest : ::testing::Test, ScriptedAds, testsupport::RaceFixture {
+    PilotTest() : RaceFixture(&network) {
         network.loads = engine::ScriptedOutcome::Succeed;
         network.shows = engine::ScriptedOutcome::Succeed; // every ad is watched to its end
-        engine::AdNetwork::SetCurrent(&network);
         AdMgr::Instance().Init();
-    }
-    ~PilotTest() override {
-        engine::AdNetwork::SetCurrent(nullptr);
-        engine::AdEventQueue::Shared().Clear();
     }
 
     void Fly(Autopilot& pilot) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineComponents.h"
 #include "engine/ads/ScriptedAdNetwork.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Random.h"
@@ -42,6 +41,7 @@
 #include "support/LogCapture.h"
 #include "support/StillLevel.h"
 #include "support/TempDir.h"
+#include "support/TestSession.h"
 
 using GameSaveData::PlayerSaver;
 using GameSaveData::SettingSaver;
@@ -66,10 +66,9 @@ std::vector<int> Ids(int count) {
 struct FlowFixture : ::testing::Test {
     testsupport::TempDir data;
     testsupport::TempDir assets;
-    std::unique_ptr<engine::AssetReader> reader;
-    engine::ComponentRegistry registry;
-    std::unique_ptr<engine::World> world;
-    std::unique_ptr<engine::EngineSystems> systems;
+    std::unique_ptr<GameSession> session;
+    engine::World* world = nullptr;
+    engine::EngineSystems* systems = nullptr;
     UIMgr* stack = nullptr;
     AudioMgr* audio = nullptr;
     GameMgr* mgr = nullptr;
@@ -82,30 +81,18 @@ struct FlowFixture : ::testing::Test {
         std::filesystem::copy(PAVERUN_SOURCE_ASSETS, assets.Path(), std::filesystem::copy_options::recursive);
         // The store stands in as an empty screen: these tests are about what lies under it.
         std::ofstream(assets.File("ui/StoreUI.json")) << R"({"objects": [{"name": "StoreUI"}]})";
-        reader = std::make_unique<engine::AssetReader>(assets.Path());
-        engine::PrefsStore::Shared().Open(data.Path());
-        PlayerSaver::SetLevelId(4);
-        engine::Input::Reset();
-        engine::Random::Shared().Seed(7);
         Network().loads = engine::ScriptedOutcome::Wait;
         Network().shows = engine::ScriptedOutcome::Wait;
-        engine::AdNetwork::SetCurrent(&Network());
-        engine::RegisterEngineComponents(registry);
-        RegisterGameComponents(registry);
-        world = std::make_unique<engine::World>(*reader, registry);
-        systems = std::make_unique<engine::EngineSystems>(*world);
+        session = std::make_unique<GameSession>(testsupport::TestSession(assets.Path(), data.Path(), &Network()));
+        world = &session->World();
+        systems = &session->Systems();
+        PlayerSaver::SetLevelId(4);
         const testsupport::StillLevel level(*world);
         stack = level.stack;
         mgr = level.mgr;
         grid = level.grid;
         racers = level.racers;
         audio = world->CreateObject("Audio")->AddComponent<AudioMgr>();
-    }
-    ~FlowFixture() override {
-        engine::Input::Reset();
-        systems.reset();
-        world.reset();
-        engine::PrefsStore::Shared().Close();
     }
 
     template <class T>
@@ -140,10 +127,7 @@ struct FlowFixture : ::testing::Test {
         return screen;
     }
 
-    void Step(float dt = 1.0f / 60.0f) {
-        engine::Input::BeginFrame();
-        world->Step(dt);
-    }
+    void Step(float dt = 1.0f / 60.0f) { session->Frame(dt); }
     // Runs `call` inside the next frame, where the ad service delivers its events.
     void DuringFrame(std::function<void()> call) {
         world->Sequence().Delay(0, nullptr, std::move(call));

@@ -2,13 +2,11 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "engine/EngineComponents.h"
-#include "engine/scene/World.h"
-#include "game/GameComponents.h"
 #include "game/screens/UIMgr.h"
 #include "game/screens/Util.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TestSession.h"
 
 namespace {
 
@@ -21,20 +19,19 @@ TEST(Util, ShortNumCutsToOneDecimal) {
 }
 
 struct ScreenStackTest : ::testing::Test {
+    testsupport::TempDir data;
     testsupport::TempDir assets;
-    engine::AssetReader reader{assets.Path()};
-    engine::ComponentRegistry registry;
-    std::unique_ptr<engine::World> world;
+    std::unique_ptr<GameSession> session;
+    engine::World* world = nullptr;
     UIMgr* stack = nullptr;
 
     ScreenStackTest() {
-        engine::RegisterEngineComponents(registry);
-        RegisterGameComponents(registry);
         std::filesystem::create_directories(assets.File("ui"));
         for (const char* name : {"GameUI", "StoreUI"})
             std::ofstream(assets.File(std::string("ui/") + name + ".json"))
                 << R"({"objects": [{"name": ")" << name << R"("}]})";
-        world = std::make_unique<engine::World>(reader, registry);
+        session = std::make_unique<GameSession>(testsupport::TestSession(assets.Path(), data.Path()));
+        world = &session->World();
         world->CreateObject("Canvas");
         stack = world->CreateObject("UI")->AddComponent<UIMgr>();
     }

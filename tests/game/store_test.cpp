@@ -27,7 +27,6 @@
 #include "game/racers/Player.h"
 #include "game/screens/ScreenWidgets.h"
 #include "game/screens/StartUI.h"
-#include "game/screens/StoreComponents.h"
 #include "game/screens/StoreUI.h"
 #include "game/screens/UIMgr.h"
 #include "game/services/AdMgr.h"
@@ -51,10 +50,7 @@ struct StoreTest : ::testing::Test, testsupport::RaceFixture {
     testsupport::LogCapture log;
     StoreUI* store = nullptr;
 
-    StoreTest() {
-        RegisterStoreComponents(registry);
-        AnalyticsMgr::Init();
-    }
+    explicit StoreTest(engine::AdNetwork* ads = nullptr) : RaceFixture(ads) { AnalyticsMgr::Init(); }
 
     // Puts the collection in the store and the level on screen with its start screen.
     void OpenLevel(const std::vector<int>& skins = {0}, int curSkin = 0, const std::vector<int>& bricks = {0},
@@ -288,15 +284,13 @@ TEST_F(StoreTest, EachPageGlidesToCentreItsChosenTile) {
 }
 
 struct StoreAdTest : StoreTest {
-    StoreAdTest() {
-        engine::AdNetwork::SetCurrent(&Network());
+    StoreAdTest() : StoreTest(&Network()) {
         Network().loads = engine::ScriptedOutcome::Succeed;
         Network().shows = engine::ScriptedOutcome::Wait;
         AdMgr::Instance().Init();
         Frame();
         Network().TakeCalls();
     }
-    ~StoreAdTest() override { engine::AdNetwork::SetCurrent(nullptr); }
 
     // The rewarded ad the last tap put on screen.
     engine::ScriptedRewardedAd* ShownAd() {

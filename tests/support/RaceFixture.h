@@ -1,25 +1,18 @@
 #pragma once
-// A running game for scenario tests: the shipped assets copied into a temporary folder (so
-// tests can add fixture scenes beside them), a fresh progress store, every component and
-// system registered, and helpers to run frames and tap widgets as a finger would.
-#include <cstdlib>
+// A running game for scenario tests: a game session on the shipped assets copied into a
+// temporary folder (so tests can add fixture scenes beside them) and a fresh progress store,
+// with no scene open yet, and helpers to run frames and tap widgets as a finger would.
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include "engine/EngineComponents.h"
-#include "engine/analytics/EventLog.h"
-#include "engine/base/AssetReader.h"
-#include "engine/base/DataFolder.h"
-#include "engine/base/Random.h"
+#include "app/GameSession.h"
 #include "engine/input/Input.h"
-#include "engine/prefs/PrefsStore.h"
 #include "engine/ui/RectTransform.h"
-#include "game/GameComponents.h"
 #include "game/core/GameSaveData.h"
-#include "game/core/StaticDataHelper.h"
 #include "support/TempDir.h"
+#include "support/TestSession.h"
 #include "support/UiDriver.h"
 
 namespace testsupport {
@@ -28,48 +21,29 @@ class RaceFixture {
 public:
     TempDir data;
     TempDir assets;
-    engine::ComponentRegistry registry;
-    std::unique_ptr<engine::World> world;
-    std::unique_ptr<engine::EngineSystems> systems;
+    std::unique_ptr<GameSession> session;
+    engine::World* world = nullptr;
+    engine::EngineSystems* systems = nullptr;
     std::unique_ptr<UiDriver> ui;
-    std::string savedRoot = engine::AssetReader::Shared().Root();
 
-    RaceFixture() {
-        const char* repo = std::getenv("PAVERUN_ASSETS");
-        std::filesystem::copy(repo ? repo : "assets", assets.Path(), std::filesystem::copy_options::recursive);
-        engine::AssetReader::Shared().SetRoot(assets.Path());
-        StaticDataHelper::ResetPath();
-        engine::PrefsStore::Shared().Open(data.Path());
-        engine::SetCurrentDataFolder(data.Path());
-        engine::Random::Shared().Seed(7);
-        engine::Input::Reset();
-        engine::RegisterEngineComponents(registry);
-        RegisterGameComponents(registry);
-        world = std::make_unique<engine::World>(engine::AssetReader::Shared(), registry);
-        systems = std::make_unique<engine::EngineSystems>(*world);
-        AttachGameRules(*world);
+    // `ads`: the ad network the game talks to (not owned); empty: the house network.
+    explicit RaceFixture(engine::AdNetwork* ads = nullptr) {
+        std::filesystem::copy(RepoAssets(), assets.Path(), std::filesystem::copy_options::recursive);
+        session = std::make_unique<GameSession>(TestSession(assets.Path(), data.Path(), ads));
+        world = &session->World();
+        systems = &session->Systems();
         ui = std::make_unique<UiDriver>(*world, systems->ui);
     }
     ~RaceFixture() {
         ui.reset();
-        systems.reset();
-        world.reset();
-        engine::PrefsStore::Shared().Close();
-        engine::EventLog::Shared().Close();
-        engine::SetCurrentDataFolder("");
-        engine::AssetReader::Shared().SetRoot(savedRoot);
-        StaticDataHelper::ResetPath();
-        engine::Input::Reset();
+        session.reset();
     }
 
     void WriteScene(const std::string& name, const std::string& json) {
         std::ofstream(assets.File("scenes/" + name + ".json")) << json;
     }
 
-    void Frame() {
-        engine::Input::BeginFrame();
-        world->Step(1 / 60.0f);
-    }
+    void Frame() { session->Frame(GameSession::kFixedStep); }
     void RunFor(float seconds) {
         for (int i = 0, n = int(seconds * 60 + 0.5f); i < n; ++i) Frame();
     }
