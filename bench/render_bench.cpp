@@ -1,9 +1,10 @@
 // Drawing the game at 540 x 960 in an offscreen window: frames per second (simulation,
-// drawing and presenting together) and the CPU cost of one frame's drawing, for level 1 at
-// its start grid and for its full grid of 16 racers mid-race, bricks stacked and bridges
-// laid. Run it with SDL_VIDEODRIVER=offscreen where there is no display.
-//   bench_render [--shadow N] [--screenshot FILE] [assets folder]
-// --screenshot also writes FILE.grid.png and pictures every 4 s of the race before it.
+// drawing and presenting together) and the CPU cost of one frame's drawing, for scene "1"
+// with level 1's 4 racers and with a full grid of 16 racers (level 25), at the start grid
+// and mid-race with bricks stacked and bridges laid, the autopilot playing. Run it with
+// SDL_VIDEODRIVER=offscreen where there is no display.
+//   bench_render [--shadow N] [--screenshot PREFIX] [assets folder]
+// --screenshot writes PREFIX.level<N>.grid.png and a picture every 5 s of the race.
 #include <SDL.h>
 
 #include <GLES3/gl3.h>
@@ -83,8 +84,8 @@ Figures Measure(Session& s, engine::Window& window, engine::Renderer& renderer, 
         renderer.Draw(s.world->ActiveScene(), float(s.world->Clock().time));
         drawMs.push_back(Ms(Clock::now() - t0));
         window.Swap();
+        glFinish(); // the frame is really done, as a display would need it
     }
-    glFinish();
     Figures f;
     f.fps = frames / (Ms(Clock::now() - start) / 1000.0);
     std::sort(drawMs.begin(), drawMs.end());
@@ -125,29 +126,29 @@ int main(int argc, char** argv) {
 
     const auto data = std::filesystem::temp_directory_path() / "paverun-bench-render";
     std::filesystem::remove_all(data);
-    {
+    // Level 1 races 4 racers on scene "1"; by level 25 its grid of 16 is full.
+    for (int levelId : {1, 25}) {
+        std::filesystem::remove_all(data);
         engine::Renderer renderer;
         if (shadow >= 0) renderer.settings.shadowMapSize = shadow;
         Session s(assets, data);
+        engine::PrefsStore::Shared().SetInt("LevelId", levelId);
         if (!s.world->LoadScene("1")) return 1;
-        s.Frame(nullptr);
-        Print("level 1, start grid (16 racers)", Measure(s, *window, renderer, nullptr, 180));
-        if (!screenshot.empty()) renderer.SaveScreenshot(screenshot + ".grid.png");
+        const std::string level = "scene 1, level " + std::to_string(levelId);
+        const std::string shots = screenshot.empty() ? "" : screenshot + ".level" + std::to_string(levelId);
         Autopilot pilot(4);
+        for (int i = 0; i < 150; ++i) s.Frame(&pilot); // the tap, the grid filled
+        Print((level + ", start grid").c_str(), Measure(s, *window, renderer, &pilot, 120));
+        if (!shots.empty()) renderer.SaveScreenshot(shots + ".grid.png");
         // Into the race: stacks carried, bridges laid (pictures along the way when asked).
-        for (int i = 1; i <= 60 * 22; ++i) {
+        for (int i = 1; i <= 60 * 20; ++i) {
             s.Frame(&pilot);
-            if (!screenshot.empty() && i % 240 == 0) {
+            if (!shots.empty() && i % 300 == 0) {
                 renderer.Draw(s.world->ActiveScene(), float(s.world->Clock().time));
-                renderer.SaveScreenshot(screenshot + "." + std::to_string(i / 60) + "s.png");
+                renderer.SaveScreenshot(shots + "." + std::to_string(i / 60) + "s.png");
             }
         }
-        Print("level 1, 16 racers racing", Measure(s, *window, renderer, &pilot, 300));
-        if (!screenshot.empty()) {
-            s.Frame(&pilot);
-            renderer.Draw(s.world->ActiveScene(), float(s.world->Clock().time));
-            renderer.SaveScreenshot(screenshot);
-        }
+        Print((level + ", racing").c_str(), Measure(s, *window, renderer, &pilot, 300));
     }
     std::filesystem::remove_all(data);
     return 0;

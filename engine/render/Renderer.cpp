@@ -481,11 +481,10 @@ void Renderer::Draw(Scene& scene, float time) {
     g.targets.DropUnused();
 }
 
-std::vector<std::uint8_t> Renderer::ReadScreen(int& width, int& height) const {
-    width = Screen::Width();
-    height = Screen::Height();
+namespace {
+// The bound framebuffer's pixels, RGBA rows from the top.
+std::vector<std::uint8_t> ReadBound(int width, int height) {
     std::vector<std::uint8_t> rows(std::size_t(width) * height * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     // GL's rows run from the bottom; pictures run from the top.
@@ -495,6 +494,24 @@ std::vector<std::uint8_t> Renderer::ReadScreen(int& width, int& height) const {
         std::copy_n(rows.data() + std::size_t(height - 1 - y) * stride, stride, top.data() + std::size_t(y) * stride);
     return top;
 }
+} // namespace
+
+std::vector<std::uint8_t> Renderer::ReadScreen(int& width, int& height) const {
+    width = Screen::Width();
+    height = Screen::Height();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ReadBound(width, height);
+}
+
+std::vector<std::uint8_t> Renderer::ReadTexture(const std::shared_ptr<RenderTexture>& texture) {
+    if (!texture || texture->Format() != RenderTextureFormat::Color) return {};
+    _impl->targets.Bind(texture);
+    std::vector<std::uint8_t> pixels = ReadBound(texture->Width(), texture->Height());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return pixels;
+}
+
+std::size_t Renderer::UploadedMeshCount() const { return _impl->meshes.Size(); }
 
 bool Renderer::SaveScreenshot(const std::string& path) const {
     int w = 0, h = 0;

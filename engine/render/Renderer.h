@@ -22,6 +22,7 @@
 
 namespace engine {
 
+class RenderTexture;
 class Scene;
 
 struct RenderSettings {
@@ -57,6 +58,10 @@ public:
     // The frame last drawn to the screen, RGBA rows from the top; read before the window
     // swaps. Empty when nothing was drawn.
     std::vector<std::uint8_t> ReadScreen(int& width, int& height) const;
+    // A colour render texture's pixels, RGBA rows from the top (empty for a depth texture).
+    std::vector<std::uint8_t> ReadTexture(const std::shared_ptr<RenderTexture>& texture);
+    // Meshes on the GPU: one per shared mesh drawn, however many objects show it.
+    std::size_t UploadedMeshCount() const;
     // Writes that frame as a PNG; false, with an error logged naming the file, on failure.
     bool SaveScreenshot(const std::string& path) const;
 
