@@ -1,5 +1,6 @@
 // Cameras and lights in scene files, and the GL renderer drawing small scenes offscreen:
 // what must be in the picture, checked by sampling, not against golden images.
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -92,15 +93,18 @@ TEST_F(RenderTest, CamerasAndLightsComeFromSceneFilesWithTheirNamedSettings) {
         const char* component;
         const char* problem;
     };
-    for (const Case& c : {Case{R"({"type": "Camera", "clearFlags": "Sky"})", "expected one of Skybox"},
+    const Case cases[] = {Case{R"({"type": "Camera", "clearFlags": "Sky"})", "expected one of Skybox"},
                           Case{R"({"type": "Camera", "depthTextureMode": ["Depth", "Colour"]})", "unknown depth"},
-                          Case{R"({"type": "Light", "lightType": "Spot"})", "expected one of Directional, Ambient"}}) {
-        Write("scenes/bad.json", std::string(R"({"objects": [{"name": "X", "components": [)") + c.component + "]}]}");
+                          Case{R"({"type": "Light", "lightType": "Spot"})", "expected one of Directional, Ambient"}};
+    for (const Case& c : cases) {
+        const std::string scene = "bad" + std::to_string(&c - &cases[0]);
+        Write("scenes/" + scene + ".json",
+              std::string(R"({"objects": [{"name": "X", "components": [)") + c.component + "]}]}");
         testsupport::LogCapture log;
-        EXPECT_FALSE(world->LoadScene("bad")) << c.component;
+        EXPECT_FALSE(world->LoadScene(scene)) << c.component;
         ASSERT_EQ(log.CountLevel('E'), 1) << c.component;
         const std::string& line = log.lines.back();
-        EXPECT_NE(line.find("bad.json"), std::string::npos) << line;
+        EXPECT_NE(line.find(scene + ".json"), std::string::npos) << line;
         EXPECT_NE(line.find(c.problem), std::string::npos) << line;
     }
 }
@@ -108,10 +112,10 @@ TEST_F(RenderTest, CamerasAndLightsComeFromSceneFilesWithTheirNamedSettings) {
 TEST_F(RenderTest, DrawsTheSkyAboveAndALitMeshWhereTheCameraLooks) {
     REQUIRE_GL_WINDOW(window);
     Renderer renderer;
-    AddCamera({0, 1, -6}, {0, 0, 0});
+    AddCamera({0, 1, -10}, {0, 0, 0});
     AddSun({50, 30, 0});
     AddMesh("box", {0, 1, 0}, {2, 2, 2}, Color{0.9f, 0.1f, 0.1f, 1});
-    AddMesh("box", {-3, 1, 0}, {1, 1, 1}, Color{0.1f, 0.2f, 0.9f, 1}, true);
+    AddMesh("box", {-2.5f, 1, 0}, {1, 1, 1}, Color{0.1f, 0.2f, 0.9f, 1}, true);
     world->Step(1 / 60.0f);
     renderer.Draw(world->ActiveScene(), 0);
 
@@ -143,24 +147,24 @@ TEST_F(RenderTest, TheSunCastsShadowsOnlyWhenItsLightSaysSo) {
     for (LightShadows shadows : {LightShadows::Soft, LightShadows::None}) {
         world = std::make_unique<World>(assets, registry);
         Renderer renderer;
-        AddCamera({0, 12, 0}, {90, 0, 0}); // straight down
-        AddSun({90, 0, 0}, shadows);       // straight down too
+        AddCamera({0, 12, -12}, {45, 0, 0});
+        AddSun({90, 0, 0}, shadows); // straight down
         AddMesh("box", {0, 0, 0}, {40, 0.1f, 40}, Color{0.8f, 0.8f, 0.8f, 1});
-        AddMesh("box", {4, 3, 0}, {2, 0.2f, 2}, Color{0.8f, 0.8f, 0.8f, 1});
+        AddMesh("box", {0, 3, 4}, {2, 0.2f, 2}, Color{0.8f, 0.8f, 0.8f, 1});
         world->Step(1 / 60.0f);
         renderer.Draw(world->ActiveScene(), 0);
         int w = 0, h = 0;
         const auto pixels = renderer.ReadScreen(w, h);
-        // The shadow lies on the ground beneath the floating tile, which hides most of it
-        // from the camera: sample its inner rim, seen past the tile's edge.
         const Camera* camera = world->ActiveScene().FindObject("Camera")->GetComponent<Camera>();
         const Mat4 vp = camera->ProjectionMatrix() * camera->ViewMatrix();
-        auto project = [&](Vec3 p) {
+        auto sample = [&](Vec3 p) {
             const Vec4 c = vp * Vec4(p, 1);
-            return Vec2((c.x / c.w * 0.5f + 0.5f) * w, (0.5f - c.y / c.w * 0.5f) * h);
+            const int x = int((c.x / c.w * 0.5f + 0.5f) * w), y = int((0.5f - c.y / c.w * 0.5f) * h);
+            EXPECT_TRUE(x >= 0 && x < w && y >= 0 && y < h);
+            return At(pixels, w, std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1));
         };
-        const Vec2 shaded = project({3.5f, 0.05f, 0}), open = project({-4, 0.05f, 0});
-        const Rgba inShadow = At(pixels, w, int(shaded.x), int(shaded.y)), inSun = At(pixels, w, int(open.x), int(open.y));
+        // The camera sees the ground beneath the tile past the tile's near edge.
+        const Rgba inShadow = sample({0, 0.05f, 4}), inSun = sample({-4, 0.05f, 4});
         if (shadows == LightShadows::None) EXPECT_NEAR(inShadow.r, inSun.r, 3);
         else EXPECT_LT(inShadow.r, inSun.r - 60) << "ground under the tile is in its shadow";
     }
