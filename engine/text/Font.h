@@ -28,6 +28,7 @@ struct GlyphQuad {
 struct TextBlock {
     std::vector<GlyphQuad> quads;
     Vec2 size{0, 0}; // width and height of the block in line heights
+    std::uint64_t atlasLayout = 0; // the atlas arrangement its UVs address (Font::IsCurrent)
 };
 
 class Font {
@@ -45,6 +46,10 @@ public:
     bool Load(const std::string& path);
     bool IsLoaded() const;
 
+    // Pixel sizes outside this range are clamped to it, so no text asks for a huge raster.
+    static constexpr int kMinPixelSize = 4;
+    static constexpr int kMaxPixelSize = 256;
+
     // Lays out UTF-8 text, one line per '\n', glyphs rasterised at pixelSize. lineSpacing
     // scales the distance between lines; align places each line in the block: 0 left,
     // 0.5 centred, 1 right. Bytes that are not UTF-8 and code points the font lacks are
@@ -58,6 +63,11 @@ public:
     int AtlasHeight() const;
     // Changes whenever Pixels() changes (a glyph added, the atlas grown or cleared).
     std::uint64_t Generation() const;
+    // Whether the block's UVs still address the atlas. The atlas starts at 256 x 256 and
+    // doubles up to 2048 x 2048 as glyphs arrive; once that is full it is cleared and refilled.
+    // After a growth or a clear (or a new font), blocks laid out earlier must be laid out
+    // again; adding glyphs alone leaves them valid.
+    bool IsCurrent(const TextBlock& block) const;
 
 private:
     struct Impl;

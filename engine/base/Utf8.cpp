@@ -1,16 +1,20 @@
-#include "engine/ui/Utf8.h"
+#include "engine/base/Utf8.h"
 
 namespace engine::utf8 {
 namespace {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Length of the valid sequence starting at text[i], or 0 when none starts there.
-std::size_t SequenceAt(std::string_view text, std::size_t i) {
+// Length of the valid sequence starting at text[i], or 0 when none starts there; its code
+// point goes to *out when given.
+std::size_t SequenceAt(std::string_view text, std::size_t i, char32_t* out = nullptr) {
     const auto c = static_cast<unsigned char>(text[i]);
     std::size_t n;
     char32_t cp;
-    if (c < 0x80) return 1;
+    if (c < 0x80) {
+        if (out) *out = c;
+        return 1;
+    }
     if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F;
     else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F;
     else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07;
@@ -24,6 +28,7 @@ std::size_t SequenceAt(std::string_view text, std::size_t i) {
     // Overlong forms, surrogates and values past U+10FFFF are not characters.
     static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    if (out) *out = cp;
     return n;
 }
 
@@ -60,6 +65,14 @@ std::vector<std::string_view> Split(std::string_view text) {
         i += n;
     }
     return out;
+}
+
+std::optional<char32_t> Next(std::string_view text, std::size_t& pos) {
+    char32_t cp = 0;
+    const std::size_t n = SequenceAt(text, pos, &cp);
+    pos += n ? n : 1;
+    if (n == 0) return std::nullopt;
+    return cp;
 }
 
 } // namespace engine::utf8
