@@ -1,6 +1,9 @@
 #pragma once
-// Draws the scene's text labels with the shared font: TextMesh components, and the text of
-// canvases placed under a scene object (world-space labels such as racers' names).
+// Draws the scene's text labels with the shared font (loaded from the assets' fonts/ui.ttf
+// when nothing loaded it before): TextMesh components, and the text of canvases placed
+// under a scene object (labels in the world such as racers' names; one canvas unit is
+// 1.5 cm there). The atlas goes to the GPU again whenever the font's Generation()
+// changes; glyphs are drawn as an alpha mask in the label's colour.
 #include <GLES3/gl3.h>
 
 #include <cstdint>
@@ -30,6 +33,7 @@ public:
 private:
     GLuint _atlas = 0;
     std::uint64_t _generation = ~std::uint64_t(0);
+    bool _fontTried = false;
 };
 
 } // namespace engine

@@ -10,6 +10,8 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextMesh.h"
+#include "engine/text/Font.h"
 #include "engine/scene/World.h"
 #include "support/GlWindow.h"
 #include "support/LogCapture.h"
@@ -236,6 +238,44 @@ TEST_F(RenderTest, EachSharedMeshGoesToTheGpuOnceAndCamerasGetTheDepthTexturesTh
         EXPECT_EQ(texture->Height(), 960);
     }
     Shader::ClearGlobalTextures();
+}
+
+TEST_F(RenderTest, TextMeshLabelsSitOnTheirAnchorFacingTheCamera) {
+    REQUIRE_GL_WINDOW(window);
+    ASSERT_TRUE(Font::Shared().Load(std::string(PAVERUN_SOURCE_ASSETS) + "/fonts/ui.ttf"));
+    struct Case {
+        TextAnchor anchor;
+        int side; // where the glyphs lie from the label's origin: -1 left, 0 around it, 1 right
+    };
+    for (const Case c : {Case{TextAnchor::MiddleCenter, 0}, Case{TextAnchor::MiddleLeft, 1},
+                         Case{TextAnchor::MiddleRight, -1}}) {
+        world = std::make_unique<World>(assets, registry);
+        Renderer renderer;
+        Camera* camera = AddCamera({0, 0, -5}, {0, 0, 0});
+        camera->clearFlags = CameraClearFlags::SolidColor;
+        camera->backgroundColor = Color{0, 0, 0, 1};
+        GameObject* o = world->CreateObject("Label");
+        TextMesh* label = o->AddComponent<TextMesh>();
+        label->text = "小明 wins";
+        label->characterSize = 0.5f;
+        label->anchor = c.anchor;
+        label->color = Color{1, 1, 0, 1};
+        world->Step(1 / 60.0f);
+        renderer.Draw(world->ActiveScene(), 0);
+        int w = 0, h = 0;
+        const auto pixels = renderer.ReadScreen(w, h);
+        int left = 0, right = 0;
+        for (int y = h / 2 - 40; y < h / 2 + 40; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Rgba p = At(pixels, w, x, y);
+                if (p.r > 200 && p.g > 200 && p.b < 60) (x < w / 2 ? left : right)++;
+            }
+        SCOPED_TRACE(int(c.anchor));
+        EXPECT_GT(left + right, 200) << "yellow glyphs in the middle rows";
+        if (c.side == 0) EXPECT_NEAR(double(left) / (left + right), 0.5, 0.2);
+        if (c.side > 0) EXPECT_EQ(left, 0);
+        if (c.side < 0) EXPECT_EQ(right, 0);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
 #include "game/pilot/Autopilot.h"
 #include "game/race/GameMgr.h"
 #include "game/racers/Player.h"
@@ -96,6 +97,17 @@ TEST_F(LevelOnScreen, TheGridTheRaceAndTheFinishShowSkyWaterIslandsAndRacers) {
     EXPECT_GT(grid.Share(IsSky, 0, grid.height / 8), 0.9) << "sky along the top";
     EXPECT_GT(grid.Share(IsWater, grid.height / 3, grid.height) + grid.Share(IsGround, grid.height / 3, grid.height), 0.3);
     EXPECT_EQ(RacersSeen(grid), 1) << "the player stands in the middle of the picture";
+    // Its name tag above it: light glyphs around the tag's centre.
+    ASSERT_NE(player->nameCanvas.Get(), nullptr);
+    auto tag = OnScreen(player->nameCanvas->transform().Position());
+    ASSERT_TRUE(tag);
+    int glyphPixels = 0;
+    for (int y = tag->second - 20; y < tag->second + 20; ++y)
+        for (int x = tag->first - 60; x < tag->first + 60; ++x) {
+            const Rgb p = grid.At(x, y);
+            glyphPixels += p.r > 225 && p.g > 225 && p.b > 225;
+        }
+    EXPECT_GT(glyphPixels, 30) << "the player's name is drawn over its head";
 
     // Racing: the camera behind the player looks down the course over islands and water.
     Fly(pilot, 8);
