@@ -38,7 +38,17 @@ uniform bool uShadows;
 uniform float uShadowStrength;
 uniform mat4 uShadowMatrix;
 uniform highp sampler2DShadow uShadowMap;
+// The camera's depth texture when it has one (for the water's shallows and foam).
+uniform highp sampler2D _CameraDepthTexture;
+uniform bool uHasDepthTexture;
+uniform vec2 uClip;        // near and far plane
+uniform vec2 uViewport;    // pixels
 out vec4 fragColor;
+
+float LinearDepth(float windowDepth) {
+    float z = windowDepth * 2.0 - 1.0;
+    return 2.0 * uClip.x * uClip.y / (uClip.y + uClip.x - z * (uClip.y - uClip.x));
+}
 
 float SunVisibility(vec3 world, float facing) {
     if (!uShadows) return 1.0;
@@ -80,6 +90,14 @@ void main() {
         vec3 h = normalize(uToSun + v);
         float glint = pow(max(dot(n, h), 0.0), 900.0) * 3.0 * sun;
         color = mix(deep, reflected, fresnel) + uSunColor * glint;
+        if (uHasDepthTexture) {
+            // Water over ground close below: lighter shallows, and foam where it meets the shore.
+            float below = texture(_CameraDepthTexture, gl_FragCoord.xy / uViewport).r;
+            float thickness = LinearDepth(below) - LinearDepth(gl_FragCoord.z);
+            float ripple = 0.5 + 0.5 * sin(vWorld.x * 3.1 + vWorld.z * 2.3 + uTime * 2.0);
+            color = mix(color, color * 1.25 + vec3(0.05, 0.10, 0.08), 1.0 - smoothstep(0.0, 2.5, thickness));
+            color = mix(color, vec3(0.95), (1.0 - smoothstep(0.05, 0.45 + 0.2 * ripple, thickness)) * 0.85);
+        }
     } else {
         float diffuse = max(dot(n, uToSun), 0.0);
         float sun = diffuse > 0.0 ? SunVisibility(vWorld, diffuse) : 1.0;

@@ -222,7 +222,7 @@ struct Renderer::Impl {
         const GLint model = depth.Uniform("uModel");
         const GlMesh* bound = nullptr;
         for (const DrawItem& d : items) {
-            if (castersOnly && (!d.castShadows || d.material->shader == "water")) continue;
+            if (IsTransparent(*d.material) || (castersOnly && !d.castShadows)) continue;
             if (!(cullingMask & (1 << d.layer)) || !frustum.Sees(d.center, d.radius)) continue;
             if (d.mesh != bound) glBindVertexArray((bound = d.mesh)->vao);
             glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(d.model));
@@ -256,6 +256,10 @@ struct Renderer::Impl {
         glBindTexture(GL_TEXTURE_2D, shadowTexture);
         glUniform1i(surface.Uniform("uShadowMap"), 0);
         surface.BindGlobalTextures(targets, 1);
+        // The depth texture is this camera's own only when it asked for one this frame.
+        glUniform1i(surface.Uniform("uHasDepthTexture"), HasFlag(camera.depthTextureMode, DepthTextureMode::Depth));
+        glUniform2f(surface.Uniform("uClip"), camera.nearClipPlane, camera.farClipPlane);
+        glUniform2f(surface.Uniform("uViewport"), float(camera.PixelWidth()), float(camera.PixelHeight()));
     }
 
     void DrawSurfaces(const Mat4& viewProjection, int cullingMask, RenderStats& stats) {
@@ -378,7 +382,9 @@ struct Renderer::Impl {
     // The depth textures a camera asked for, drawn before the camera itself and published
     // to every shader.
     void DrawDepthTextures(Camera& camera, const Mat4& viewProjection, RenderStats& stats) {
-        if (camera.depthTextureMode == DepthTextureMode::None) return;
+        // A camera drawing with a replacement shader already makes an aid texture: it gets no
+        // further ones (a copy of a camera that asked for them would otherwise redo them).
+        if (camera.depthTextureMode == DepthTextureMode::None || camera.ReplacementShader()) return;
         CameraTextures& t = TexturesOf(camera);
         const int w = camera.PixelWidth(), h = camera.PixelHeight();
         auto fit = [&](std::shared_ptr<RenderTexture>& rt, RenderTextureFormat format) {

@@ -38,8 +38,10 @@ std::shared_ptr<RenderTexture> Shader::GetGlobalTexture(const std::string& name)
 
 void Shader::ClearGlobalTextures() { Globals().clear(); }
 
+bool IsTransparent(const Material& material) { return material.shader == "water"; }
+
 std::string MaterialTag(const Material& material, const std::string& tag) {
-    if (tag == "RenderType") return "Opaque";
+    if (tag == "RenderType") return IsTransparent(material) ? "Transparent" : "Opaque";
     return "";
 }
 

@@ -38,8 +38,9 @@ struct Shader {
     static void ClearGlobalTextures();
 };
 
-// A material's value of a shader tag: "RenderType" is "Opaque" for every mesh material,
-// "Transparent" for text and particles.
+// A material's value of a shader tag: "RenderType" is "Transparent" for water (drawn over
+// what lies beneath it, and left out of depth textures) and "Opaque" for every other mesh.
 std::string MaterialTag(const Material& material, const std::string& tag);
+bool IsTransparent(const Material& material);
 
 } // namespace engine

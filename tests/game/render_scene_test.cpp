@@ -87,6 +87,9 @@ TEST_F(LevelOnScreen, TheGridTheRaceAndTheFinishShowSkyWaterIslandsAndRacers) {
     ASSERT_TRUE(world->LoadScene("1"));
     ASSERT_NE(engine::Camera::Main(), nullptr) << "the level has a main camera";
     RunFor(0.2f);
+    // The level's camera carries the rendering aids: its depth texture and the normals camera.
+    EXPECT_EQ(engine::Camera::Main()->depthTextureMode, engine::DepthTextureMode::Depth);
+    EXPECT_NE(engine::Camera::Main()->transform().Find("Normals camera"), nullptr);
     GameMgr* mgr = GameMgr::Instance.Get();
     ASSERT_NE(mgr, nullptr);
     Player* player = mgr->player.Get();
