@@ -13,6 +13,7 @@
 
 #include "app/GameRunner.h"
 #include "app/Options.h"
+#include "app/WindowDriver.h"
 #include "engine/base/DataFolder.h"
 #include "engine/base/Log.h"
 #include "engine/base/Text.h"
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
+    if (options.headless && !options.screenshotPath.empty()) {
+        std::fprintf(stderr, "paverun: --screenshot needs a window: a headless run draws nothing\n");
+        return 2;
+    }
 
     const std::string dataDir = engine::ResolveDataFolder("paverun", options.dataDir);
     if (auto problem = engine::EnsureDataFolder(dataDir)) {
@@ -77,7 +82,6 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    if (!options.headless) engine::Log::Info("No window in this build: running headless");
 
     SessionSettings settings;
     settings.dataDir = dataDir;
@@ -88,7 +92,24 @@ int main(int argc, char** argv) {
     settings.levels = options.levels;
     settings.frames = options.frames;
     settings.seconds = options.seconds;
-    const RunResult result = RunHeadless(settings, &gStop);
+    RunResult result;
+    if (options.headless) {
+        result = RunHeadless(settings, &gStop);
+    } else {
+        std::string why;
+        auto windowed = RunWindowed(settings,
+                                    {.width = options.windowWidth,
+                                     .height = options.windowHeight,
+                                     .fullscreen = options.fullscreen,
+                                     .screenshotPath = options.screenshotPath},
+                                    &gStop, why);
+        if (!windowed) {
+            engine::Log::Error("Cannot open a window: " + why + ". Run with --headless to play without one");
+            engine::Log::CloseFile();
+            return 1;
+        }
+        result = std::move(*windowed);
+    }
     int exitCode = result.exitCode;
     // Names and texts come from the progress store, which may hold any bytes: what is not
     // UTF-8 is written as U+FFFD rather than refused.

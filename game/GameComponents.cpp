@@ -12,6 +12,8 @@
 #include "game/screens/StoreComponents.h"
 #include "game/screens/UIMgr.h"
 #include "game/services/AudioMgr.h"
+#include "game/services/CameraDepthTextureMode.h"
+#include "game/services/NormalsReplacementShader.h"
 
 void DefineGameLayers() {
     engine::Layers::Define(5, "UI");
@@ -32,6 +34,12 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterStoreComponents(registry);
     registry.Add<UIMgr>("UIMgr");
     registry.Add<AudioMgr>("AudioMgr");
+    registry.Add<CameraDepthTextureMode>("CameraDepthTextureMode")
+        .Property("depthTextureMode", &CameraDepthTextureMode::DepthTextureMode,
+                  &CameraDepthTextureMode::SetDepthTextureMode);
+    registry.Add<NormalsReplacementShader>("NormalsReplacementShader")
+        .Property("normalsShader", &NormalsReplacementShader::NormalsShaderName,
+                  &NormalsReplacementShader::SetNormalsShaderName);
 }
 
 void AttachGameRules(engine::World& world) {

@@ -49,8 +49,11 @@ Json BuildScene(const Json& course) {
     if (!segments.is_array() || segments.empty()) throw Failure("\"segments\" must list islands and water");
 
     Json objects = Json::array();
-    objects.push_back(Json{{"name", "Main Camera"}, {"tag", "MainCamera"}, {"position", Vec(0, 8, -8)},
-                           {"components", Json::array({Json{{"type", "CameraMgr"}}})}});
+    // The camera the camera director moves, and the sun with its sky light.
+    Json camera = Instance("course/Camera", "Main Camera", Vec(0, 8, -8));
+    camera["components"] = Json::array({Json{{"type", "CameraMgr"}}});
+    objects.push_back(std::move(camera));
+    objects.push_back(Json{{"template", "course/Sun"}, {"name", "Sun"}});
     objects.push_back(Json{{"name", "GameMgr"},
                            {"components", Json::array({Json{{"type", "GameMgr"},
                                                             {"roleAngularSpeed", Num(course, "angularSpeed", 360)}},

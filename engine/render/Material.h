@@ -1,5 +1,6 @@
 #pragma once
-// How a surface looks: a colour, lit or unlit, and an optional texture name. Renderers hold
+// How a surface looks: a colour, lit or unlit, an optional texture name and an optional
+// special shader ("water": a moving surface that catches the sun). Renderers hold
 // their own copy, so changing one object's colour never changes another's.
 #include <string>
 
@@ -12,6 +13,7 @@ struct Material {
     Color color;
     bool unlit = false;
     std::string texture; // asset name, empty for none
+    std::string shader;  // empty for the standard lit or unlit surface
     bool operator==(const Material&) const = default;
 };
 

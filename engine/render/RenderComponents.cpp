@@ -1,5 +1,7 @@
 #include "engine/render/RenderComponents.h"
 
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextMesh.h"
@@ -14,6 +16,7 @@ void FieldCodec<Material>::Read(const Json& j, Material& m, FieldReader& r) {
         else if (it.key() == "color") FieldCodec<Color>::Read(*it, m.color, r);
         else if (it.key() == "unlit") FieldCodec<bool>::Read(*it, m.unlit, r);
         else if (it.key() == "texture") FieldCodec<std::string>::Read(*it, m.texture, r);
+        else if (it.key() == "shader") FieldCodec<std::string>::Read(*it, m.shader, r);
         else r.Fail("unknown material key \"" + it.key() + "\"");
     }
 }
@@ -24,6 +27,7 @@ Json FieldCodec<Material>::Write(const Material& m, const FieldWriter& w) {
     out["color"] = FieldCodec<Color>::Write(m.color, w);
     if (m.unlit) out["unlit"] = true;
     if (!m.texture.empty()) out["texture"] = m.texture;
+    if (!m.shader.empty()) out["shader"] = m.shader;
     return out;
 }
 
@@ -33,6 +37,8 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
         .Field("material", &MeshRenderer::material)
         .Field("castShadows", &MeshRenderer::castShadows);
     RegisterTextMesh(registry);
+    RegisterCamera(registry);
+    RegisterLight(registry);
 }
 
 } // namespace engine

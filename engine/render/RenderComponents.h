@@ -5,14 +5,15 @@
 
 namespace engine {
 
-// Materials in files: { "color": [r, g, b, a] or "#RRGGBB", "unlit": false, "texture": "" }.
+// Materials in files: { "color": [r, g, b, a] or "#RRGGBB", "unlit": false, "texture": "",
+// "shader": "" }.
 template <>
 struct FieldCodec<Material> {
     static void Read(const Json& j, Material& m, FieldReader& r);
     static Json Write(const Material& m, const FieldWriter& w);
 };
 
-// Registers MeshFilter, MeshRenderer and TextMesh.
+// Registers MeshFilter, MeshRenderer, TextMesh, Camera and Light.
 void RegisterRenderComponents(ComponentRegistry& registry);
 
 } // namespace engine

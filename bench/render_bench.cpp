@@ -1,0 +1,155 @@
+// Drawing the game at 540 x 960 in an offscreen window: frames per second (simulation,
+// drawing and presenting together) and the CPU cost of one frame's drawing, for scene "1"
+// with level 1's 4 racers and with a full grid of 16 racers (level 25), at the start grid
+// and mid-race with bricks stacked and bridges laid, the autopilot playing. Run it with
+// SDL_VIDEODRIVER=offscreen where there is no display.
+//   bench_render [--shadow N] [--screenshot PREFIX] [assets folder]
+// --screenshot writes PREFIX.level<N>.grid.png and a picture every 5 s of the race.
+#include <SDL.h>
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/EngineComponents.h"
+#include "engine/base/AssetReader.h"
+#include "engine/base/DataFolder.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Window.h"
+#include "engine/prefs/PrefsStore.h"
+#include "engine/render/Renderer.h"
+#include "game/GameComponents.h"
+#include "game/core/StaticDataHelper.h"
+#include "game/pilot/Autopilot.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+    double fps = 0, medianDrawMs = 0, p99DrawMs = 0;
+    int draws = 0;
+    long long triangles = 0;
+};
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+class Session {
+public:
+    Session(const std::string& assets, const std::filesystem::path& data) {
+        engine::AssetReader::Shared().SetRoot(assets);
+        StaticDataHelper::ResetPath();
+        engine::EnsureDataFolder(data.string());
+        engine::SetCurrentDataFolder(data.string());
+        engine::PrefsStore::Shared().Open(data.string());
+        engine::Random::Shared().Seed(4);
+        engine::Input::Reset();
+        engine::RegisterEngineComponents(registry);
+        RegisterGameComponents(registry);
+        world = std::make_unique<engine::World>(engine::AssetReader::Shared(), registry);
+        systems = std::make_unique<engine::EngineSystems>(*world);
+        AttachGameRules(*world);
+    }
+    ~Session() {
+        systems.reset();
+        world.reset();
+        engine::PrefsStore::Shared().Close();
+        engine::SetCurrentDataFolder("");
+    }
+    void Frame(Autopilot* pilot) {
+        engine::Input::BeginFrame();
+        if (pilot) pilot->Drive(*world);
+        world->Step(1 / 60.0f);
+    }
+
+    engine::ComponentRegistry registry;
+    std::unique_ptr<engine::World> world;
+    std::unique_ptr<engine::EngineSystems> systems;
+};
+
+Figures Measure(Session& s, engine::Window& window, engine::Renderer& renderer, Autopilot* pilot, int frames) {
+    std::vector<double> drawMs;
+    const auto start = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        s.Frame(pilot);
+        const auto t0 = Clock::now();
+        renderer.Draw(s.world->ActiveScene(), float(s.world->Clock().time));
+        drawMs.push_back(Ms(Clock::now() - t0));
+        window.Swap();
+        glFinish(); // the frame is really done, as a display would need it
+    }
+    Figures f;
+    f.fps = frames / (Ms(Clock::now() - start) / 1000.0);
+    std::sort(drawMs.begin(), drawMs.end());
+    f.medianDrawMs = drawMs[drawMs.size() / 2];
+    f.p99DrawMs = drawMs[std::min(drawMs.size() - 1, drawMs.size() * 99 / 100)];
+    f.draws = renderer.LastStats().draws;
+    f.triangles = renderer.LastStats().triangles;
+    return f;
+}
+
+void Print(const char* what, const Figures& f) {
+    std::printf("%-34s %6.1f fps   draw CPU median %5.2f ms  p99 %5.2f ms   %4d draws %7lld triangles\n", what,
+                f.fps, f.medianDrawMs, f.p99DrawMs, f.draws, f.triangles);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string assets = PAVERUN_SOURCE_ASSETS, screenshot;
+    int shadow = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--shadow") && i + 1 < argc) shadow = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) screenshot = argv[++i];
+        else assets = argv[i];
+    }
+    engine::Log::SetStderrEnabled(false);
+    std::string error;
+    engine::WindowOptions options;
+    options.vsync = false;
+    auto window = engine::Window::Open(options, &error);
+    if (!window) {
+        std::fprintf(stderr, "bench_render: %s (try SDL_VIDEODRIVER=offscreen)\n", error.c_str());
+        return 1;
+    }
+    engine::Screen::SetSize(window->DrawableWidth(), window->DrawableHeight());
+    std::printf("%s, %d x %d\n", engine::Renderer::Description().c_str(), engine::Screen::Width(),
+                engine::Screen::Height());
+
+    const auto data = std::filesystem::temp_directory_path() / "paverun-bench-render";
+    std::filesystem::remove_all(data);
+    // Level 1 races 4 racers on scene "1"; by level 25 its grid of 16 is full.
+    for (int levelId : {1, 25}) {
+        std::filesystem::remove_all(data);
+        engine::Renderer renderer;
+        if (shadow >= 0) renderer.settings.shadowMapSize = shadow;
+        Session s(assets, data);
+        engine::PrefsStore::Shared().SetInt("LevelId", levelId);
+        if (!s.world->LoadScene("1")) return 1;
+        const std::string level = "scene 1, level " + std::to_string(levelId);
+        const std::string shots = screenshot.empty() ? "" : screenshot + ".level" + std::to_string(levelId);
+        Autopilot pilot(4);
+        for (int i = 0; i < 150; ++i) s.Frame(&pilot); // the tap, the grid filled
+        Print((level + ", start grid").c_str(), Measure(s, *window, renderer, &pilot, 120));
+        if (!shots.empty()) renderer.SaveScreenshot(shots + ".grid.png");
+        // Into the race: stacks carried, bridges laid (pictures along the way when asked).
+        for (int i = 1; i <= 60 * 20; ++i) {
+            s.Frame(&pilot);
+            if (!shots.empty() && i % 300 == 0) {
+                renderer.Draw(s.world->ActiveScene(), float(s.world->Clock().time));
+                renderer.SaveScreenshot(shots + "." + std::to_string(i / 60) + "s.png");
+            }
+        }
+        Print((level + ", racing").c_str(), Measure(s, *window, renderer, &pilot, 300));
+    }
+    std::filesystem::remove_all(data);
+    return 0;
+}

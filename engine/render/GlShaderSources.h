@@ -1,0 +1,23 @@
+#pragma once
+// The renderer's GLSL ES 3.00 programs, kept to what WebGL 2 allows. Each is a vertex and a
+// fragment text; names are the programs a sub-shader may ask for.
+namespace engine::glsl {
+
+// Meshes: lit, unlit (uUnlit) and water (uWater) surfaces with the sun's shadow, the sky
+// light and fog.
+extern const char* const kSurfaceVertex;
+extern const char* const kSurfaceFragment;
+// Depth only: the sun's shadow map and cameras' depth textures.
+extern const char* const kDepthVertex;
+extern const char* const kDepthFragment;
+// View-space normals packed into colour (0.5 + 0.5 n).
+extern const char* const kNormalsVertex;
+extern const char* const kNormalsFragment;
+// The sky behind everything: a full-screen triangle at the far plane.
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+// Camera-facing quads: particles (round, soft) and text (atlas coverage as alpha).
+extern const char* const kSpriteVertex;
+extern const char* const kSpriteFragment;
+
+} // namespace engine::glsl
