@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/EngineComponents.h"
+#include "engine/fx/ParticleEffect.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
@@ -238,6 +239,38 @@ TEST_F(RenderTest, EachSharedMeshGoesToTheGpuOnceAndCamerasGetTheDepthTexturesTh
         EXPECT_EQ(texture->Height(), 960);
     }
     Shader::ClearGlobalTextures();
+}
+
+TEST_F(RenderTest, ParticlesShowWhileTheEffectPlaysAndGoWhenCleared) {
+    REQUIRE_GL_WINDOW(window);
+    Renderer renderer;
+    Camera* camera = AddCamera({0, 1, -6}, {0, 0, 0});
+    camera->clearFlags = CameraClearFlags::SolidColor;
+    camera->backgroundColor = Color{0, 0, 0, 1};
+    GameObject* o = world->CreateObject("Sparks");
+    auto* fx = o->AddComponent<ParticleEffect>();
+    fx->startColor = Color{1, 0, 1, 1};
+    fx->emissionRate = 200;
+    fx->startSize = 0.3f;
+    fx->lifetime = 2;
+    world->Step(1 / 60.0f);
+    for (int i = 0; i < 20; ++i) fx->Simulate(1 / 60.0f);
+    ASSERT_FALSE(fx->Particles().empty());
+    auto magenta = [&] {
+        renderer.Draw(world->ActiveScene(), 0);
+        int w = 0, h = 0;
+        const auto pixels = renderer.ReadScreen(w, h);
+        int n = 0;
+        for (int y = 0; y < h; y += 2)
+            for (int x = 0; x < w; x += 2) {
+                const Rgba p = At(pixels, w, x, y);
+                n += p.r > 100 && p.b > 100 && p.g < 40;
+            }
+        return n;
+    };
+    EXPECT_GT(magenta(), 50);
+    fx->Stop(true);
+    EXPECT_EQ(magenta(), 0);
 }
 
 TEST_F(RenderTest, TextMeshLabelsSitOnTheirAnchorFacingTheCamera) {
