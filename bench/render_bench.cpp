@@ -17,17 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineComponents.h"
-#include "engine/base/AssetReader.h"
+#include "app/GameSession.h"
 #include "engine/base/DataFolder.h"
 #include "engine/base/Log.h"
-#include "engine/base/Random.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/render/Renderer.h"
-#include "game/GameComponents.h"
-#include "game/core/StaticDataHelper.h"
 #include "game/pilot/Autopilot.h"
 
 namespace {
@@ -42,46 +38,20 @@ struct Figures {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-class Session {
-public:
-    Session(const std::string& assets, const std::filesystem::path& data) {
-        engine::AssetReader::Shared().SetRoot(assets);
-        StaticDataHelper::ResetPath();
-        engine::EnsureDataFolder(data.string());
-        engine::SetCurrentDataFolder(data.string());
-        engine::PrefsStore::Shared().Open(data.string());
-        engine::Random::Shared().Seed(4);
-        engine::Input::Reset();
-        engine::RegisterEngineComponents(registry);
-        RegisterGameComponents(registry);
-        world = std::make_unique<engine::World>(engine::AssetReader::Shared(), registry);
-        systems = std::make_unique<engine::EngineSystems>(*world);
-        AttachGameRules(*world);
-    }
-    ~Session() {
-        systems.reset();
-        world.reset();
-        engine::PrefsStore::Shared().Close();
-        engine::SetCurrentDataFolder("");
-    }
-    void Frame(Autopilot* pilot) {
-        engine::Input::BeginFrame();
-        if (pilot) pilot->Drive(*world);
-        world->Step(1 / 60.0f);
-    }
+// One frame of the session, the bench's own pilot playing.
+void Frame(GameSession& s, Autopilot* pilot) {
+    s.Frame(GameSession::kFixedStep, [&] {
+        if (pilot) pilot->Drive(s.World());
+    });
+}
 
-    engine::ComponentRegistry registry;
-    std::unique_ptr<engine::World> world;
-    std::unique_ptr<engine::EngineSystems> systems;
-};
-
-Figures Measure(Session& s, engine::Window& window, engine::Renderer& renderer, Autopilot* pilot, int frames) {
+Figures Measure(GameSession& s, engine::Window& window, engine::Renderer& renderer, Autopilot* pilot, int frames) {
     std::vector<double> drawMs;
     const auto start = Clock::now();
     for (int i = 0; i < frames; ++i) {
-        s.Frame(pilot);
+        Frame(s, pilot);
         const auto t0 = Clock::now();
-        renderer.Draw(s.world->ActiveScene(), float(s.world->Clock().time));
+        renderer.Draw(s.World().ActiveScene(), float(s.World().Clock().time));
         drawMs.push_back(Ms(Clock::now() - t0));
         window.Swap();
         glFinish(); // the frame is really done, as a display would need it
@@ -131,20 +101,22 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(data);
         engine::Renderer renderer;
         if (shadow >= 0) renderer.settings.shadowMapSize = shadow;
-        Session s(assets, data);
+        engine::EnsureDataFolder(data.string());
+        GameSession s({.assetsDir = assets, .dataDir = data.string(), .seed = 4, .firstScene = ""});
+        engine::Screen::SetSize(window->DrawableWidth(), window->DrawableHeight()); // the session starts afresh
         engine::PrefsStore::Shared().SetInt("LevelId", levelId);
-        if (!s.world->LoadScene("1")) return 1;
+        if (!s.World().LoadScene("1")) return 1;
         const std::string level = "scene 1, level " + std::to_string(levelId);
         const std::string shots = screenshot.empty() ? "" : screenshot + ".level" + std::to_string(levelId);
         Autopilot pilot(4);
-        for (int i = 0; i < 150; ++i) s.Frame(&pilot); // the tap, the grid filled
+        for (int i = 0; i < 150; ++i) Frame(s, &pilot); // the tap, the grid filled
         Print((level + ", start grid").c_str(), Measure(s, *window, renderer, &pilot, 120));
         if (!shots.empty()) renderer.SaveScreenshot(shots + ".grid.png");
         // Into the race: stacks carried, bridges laid (pictures along the way when asked).
         for (int i = 1; i <= 60 * 20; ++i) {
-            s.Frame(&pilot);
+            Frame(s, &pilot);
             if (!shots.empty() && i % 300 == 0) {
-                renderer.Draw(s.world->ActiveScene(), float(s.world->Clock().time));
+                renderer.Draw(s.World().ActiveScene(), float(s.World().Clock().time));
                 renderer.SaveScreenshot(shots + "." + std::to_string(i / 60) + "s.png");
             }
         }

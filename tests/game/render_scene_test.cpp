@@ -10,9 +10,9 @@
 #include "game/racers/Player.h"
 #include "game/services/CameraDepthTextureMode.h"
 #include "game/services/NormalsReplacementShader.h"
-#include "game/GameComponents.h"
 #include "support/GlWindow.h"
 #include "support/RaceFixture.h"
+#include "support/TestSession.h"
 
 namespace {
 
@@ -154,16 +154,14 @@ TEST_F(LevelOnScreen, TheSameSeedDrawsTheSamePictures) {
 // The rendering aids on a plain scene (not a level: no level check applies).
 struct RenderingAids : ::testing::Test {
     testsupport::TempDir assets;
-    engine::AssetReader reader{assets.Path()};
-    engine::ComponentRegistry registry;
-    std::unique_ptr<engine::World> world;
+    GameSession session{[&] {
+        SessionSettings s = testsupport::TestSession(assets.Path(), "");
+        s.gameRules = false;
+        return s;
+    }()};
+    engine::World* world = &session.World();
 
-    RenderingAids() {
-        engine::RegisterEngineComponents(registry);
-        RegisterGameComponents(registry);
-        world = std::make_unique<engine::World>(reader, registry);
-        engine::Screen::SetSize(540, 960);
-    }
+    RenderingAids() { engine::Screen::SetSize(540, 960); }
     ~RenderingAids() override { engine::Shader::ClearGlobalTextures(); }
 
     engine::Scene& Load(const std::string& json) {
