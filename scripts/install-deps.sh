@@ -16,6 +16,7 @@ packages=(
   libgles-dev libegl-dev             # OpenGL ES 3.0, linked directly
   libgl1-mesa-dri libegl-mesa0       # software GL where there is no GPU (and for the render tests)
   libstb-dev                         # font rasterising, PNG reading and writing
+  libsdl2-mixer-dev                  # sound effects
 )
 
 missing=()
