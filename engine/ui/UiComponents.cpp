@@ -20,6 +20,7 @@ constexpr std::array<std::string_view, 9> kAlignmentNames = {
     "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
     "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
 constexpr std::array<std::string_view, 4> kFillMethodNames = {"None", "Horizontal", "Vertical", "Radial360"};
+constexpr std::array<std::string_view, 2> kImageTypeNames = {"Simple", "Sliced"};
 
 template <class E, std::size_t N>
 void ReadEnum(const Json& j, E& v, FieldReader& r, const std::array<std::string_view, N>& names) {
@@ -52,6 +53,9 @@ Json FieldCodec<Alignment>::Write(const Alignment& v, const FieldWriter&) { retu
 
 void FieldCodec<FillMethod>::Read(const Json& j, FillMethod& v, FieldReader& r) { ReadEnum(j, v, r, kFillMethodNames); }
 Json FieldCodec<FillMethod>::Write(const FillMethod& v, const FieldWriter&) { return std::string(kFillMethodNames[int(v)]); }
+
+void FieldCodec<ImageType>::Read(const Json& j, ImageType& v, FieldReader& r) { ReadEnum(j, v, r, kImageTypeNames); }
+Json FieldCodec<ImageType>::Write(const ImageType& v, const FieldWriter&) { return std::string(kImageTypeNames[int(v)]); }
 
 void FieldCodec<Padding>::Read(const Json& j, Padding& v, FieldReader& r) {
     if (!j.is_object()) r.Fail("expected {\"left\", \"right\", \"top\", \"bottom\"}");
@@ -91,6 +95,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
         .Field<Color>("color", &Image::color)
         .Field<bool>("raycastTarget", &Image::raycastTarget)
         .Field("sprite", &Image::sprite)
+        .Field("imageType", &Image::imageType)
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillOrigin", &Image::fillOrigin)
         .Property("fillAmount", &Image::FillAmount, &Image::SetFillAmount);

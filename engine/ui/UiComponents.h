@@ -37,6 +37,12 @@ struct FieldCodec<FillMethod> {
 };
 
 template <>
+struct FieldCodec<ImageType> {
+    static void Read(const Json& j, ImageType& v, FieldReader& r);
+    static Json Write(const ImageType& v, const FieldWriter&);
+};
+
+template <>
 struct FieldCodec<Padding> {
     static void Read(const Json& j, Padding& v, FieldReader& r);
     static Json Write(const Padding& v, const FieldWriter&);

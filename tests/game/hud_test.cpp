@@ -13,6 +13,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PrefsStore.h"
+#include "engine/scene/Transform.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -217,6 +218,37 @@ TEST_F(HudTest, PeopleAndScoreLabels) {
     player->score = 7;
     hud->ShowScore();
     EXPECT_EQ(TextOf(hud->scoreTxt), "分数:7");
+}
+
+// The countdown graphic animates itself once shown: one digit a second, 3, 2, 1, then GO
+// for the second in which the race has started, each digit popping in and out.
+TEST_F(HudTest, CountdownCountsThreeTwoOneThenGo) {
+    AddPlayer();
+    OpenHud();
+    engine::GameObject& countDown = *hud->timerCountDown;
+    const auto drawnWidth = [&](const char* digit) {
+        engine::Transform* t = countDown.transform().Find(digit);
+        return t ? t->gameObject().GetComponent<engine::RectTransform>()->CanvasRect().width : -1.0f;
+    };
+    countDown.SetActive(true);
+    struct Moment {
+        float at;            // seconds since the graphic was shown
+        const char* shown;   // the one digit drawn then
+    };
+    const char* digits[] = {"Three", "Two", "One", "Go"};
+    float now = 0;
+    for (const Moment m : {Moment{0.5f, "Three"}, Moment{1.5f, "Two"}, Moment{2.5f, "One"}, Moment{3.5f, "Go"}}) {
+        while (now < m.at) {
+            Step(0.05f);
+            now += 0.05f;
+        }
+        for (const char* d : digits) {
+            if (std::string(d) == m.shown)
+                EXPECT_GT(drawnWidth(d), 100.0f) << d << " at " << m.at << " s";
+            else
+                EXPECT_EQ(drawnWidth(d), 0.0f) << d << " at " << m.at << " s";
+        }
+    }
 }
 
 // --- Start screen ---
