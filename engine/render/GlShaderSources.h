@@ -20,4 +20,9 @@ extern const char* const kSkyFragment;
 extern const char* const kSpriteVertex;
 extern const char* const kSpriteFragment;
 
+// Screen-space quads of the UI: plain colour (uMode 0), a sprite tinted (1), text (2: atlas
+// coverage as alpha). Positions are framebuffer pixels, y up.
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
+
 } // namespace engine::glsl

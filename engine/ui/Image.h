@@ -9,14 +9,19 @@
 namespace engine {
 
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };
+// Simple stretches the whole sprite over the rectangle; Sliced keeps the sprite's borders
+// (its slices, in sprite pixels = canvas units) at their size and stretches the middle.
+enum class ImageType { Simple, Sliced };
 
 class Image : public Graphic {
 public:
     // Name of the sprite in the assets; empty draws a plain rectangle in `color`.
     std::string sprite;
+    ImageType imageType = ImageType::Simple;
     FillMethod fillMethod = FillMethod::None;
     // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial360: 0 bottom,
-    // 1 right, 2 top, 3 left. The renderer reads it; the toolkit only stores it.
+    // 1 right, 2 top, 3 left; a radial fill runs clockwise from there. The renderer reads
+    // it; the toolkit only stores it.
     int fillOrigin = 0;
 
     float FillAmount() const { return _fillAmount; }

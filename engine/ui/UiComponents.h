@@ -19,6 +19,7 @@
 #include "engine/ui/Alignment.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/Text.h"
 
 namespace engine {
 
@@ -34,6 +35,18 @@ template <>
 struct FieldCodec<FillMethod> {
     static void Read(const Json& j, FillMethod& v, FieldReader& r);
     static Json Write(const FillMethod& v, const FieldWriter&);
+};
+
+template <>
+struct FieldCodec<ImageType> {
+    static void Read(const Json& j, ImageType& v, FieldReader& r);
+    static Json Write(const ImageType& v, const FieldWriter&);
+};
+
+template <>
+struct FieldCodec<TextOverflow> {
+    static void Read(const Json& j, TextOverflow& v, FieldReader& r);
+    static Json Write(const TextOverflow& v, const FieldWriter&);
 };
 
 template <>
