@@ -33,12 +33,12 @@
 namespace engine {
 namespace {
 
-enum Mode { kSolid = 0, kSprite = 1, kGlyphs = 2 };
-constexpr int kFloatsPerVertex = 8;
+enum Kind { kSolid = 0, kSprite = 1, kGlyphs = 2 };
+constexpr int kFloatsPerVertex = 9;
 
-// A run of triangles drawn with one texture, mode and clip.
+// A run of triangles drawn in one call: one sprite texture (0 while none is needed; plain
+// colour and text go with any) and one clip.
 struct Batch {
-    int mode;
     GLuint texture;
     std::optional<Rect> clip; // framebuffer pixels
     std::size_t first, count; // vertices
@@ -89,8 +89,10 @@ struct UiDrawer::Impl {
     std::vector<float> vertices;
     std::vector<Batch> batches;
     std::vector<std::uint64_t> layoutsUsed;
-    // This canvas's pixels per unit, the clip in force, the frame's game time.
+    // This canvas's pixels per unit, the clip in force, what is being drawn, the frame's game
+    // time.
     float scale = 1;
+    float kind = kSolid;
     std::optional<Rect> clip;
     float time = 0;
 
@@ -113,6 +115,8 @@ struct UiDrawer::Impl {
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(2 * sizeof(float)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
         glBindVertexArray(0);
     }
     ~Impl() {
@@ -121,18 +125,22 @@ struct UiDrawer::Impl {
         if (atlas) glDeleteTextures(1, &atlas);
     }
 
-    void Use(int mode, GLuint texture) {
+    void Use(Kind what, GLuint texture = 0) {
+        kind = float(what);
         if (!batches.empty()) {
             Batch& b = batches.back();
-            if (b.mode == mode && b.texture == texture && b.clip == clip) return;
+            if (b.clip == clip && (texture == 0 || b.texture == texture || b.texture == 0)) {
+                if (texture) b.texture = texture;
+                return;
+            }
         }
         const std::size_t at = vertices.size() / kFloatsPerVertex;
-        batches.push_back(Batch{mode, texture, clip, at, 0});
+        batches.push_back(Batch{texture, clip, at, 0});
     }
 
     // One vertex at a canvas point.
     void Vertex(Vec2 p, Vec2 uv, const Color& c) {
-        vertices.insert(vertices.end(), {p.x * scale, p.y * scale, uv.x, uv.y, c.r, c.g, c.b, c.a});
+        vertices.insert(vertices.end(), {p.x * scale, p.y * scale, uv.x, uv.y, c.r, c.g, c.b, c.a, kind});
         ++batches.back().count;
     }
 
@@ -158,7 +166,8 @@ struct UiDrawer::Impl {
 
     void DrawImage(const Image& image, const Rect& r, const Color& color) {
         const UiSprite* sprite = image.sprite.empty() ? nullptr : sprites.Get(image.sprite);
-        Use(sprite ? kSprite : kSolid, sprite ? sprite->texture : 0);
+        if (sprite) Use(kSprite, sprite->texture);
+        else Use(kSolid);
         const float amount = image.FillAmount();
         const int origin = image.fillOrigin;
         if (image.fillMethod == FillMethod::Radial360) return Radial(r, amount, origin, color);
@@ -265,7 +274,7 @@ struct UiDrawer::Impl {
         const Vec2 extent = l.block.size * size;
         const float fx = HorizontalFraction(t.alignment), fy = VerticalFraction(t.alignment);
         const Vec2 topLeft(r.x + fx * (r.width - extent.x), r.y + r.height - fy * (r.height - extent.y));
-        Use(kGlyphs, 0);
+        Use(kGlyphs);
         for (const GlyphQuad& q : l.block.quads)
             Quad(Rect{topLeft.x + q.min.x * size, topLeft.y + q.min.y * size, (q.max.x - q.min.x) * size,
                       (q.max.y - q.min.y) * size},
@@ -283,7 +292,7 @@ struct UiDrawer::Impl {
         const bool asTyped = l.shown == field.text + composition;
         const float lineHeight = size;
         const float baseline = topLeft.y - lineHeight * 0.95f;
-        Use(kSolid, 0);
+        Use(kSolid);
         float caretX = topLeft.x + l.block.size.x * size;
         if (asTyped) {
             const float committed = width(field.text);
@@ -374,7 +383,7 @@ void UiDrawer::Draw(Scene& scene, float time, int& draws, std::int64_t& triangle
 
     if (!g.layoutsUsed.empty()) {
         if (!g.atlas) glGenTextures(1, &g.atlas);
-        glActiveTexture(GL_TEXTURE0);
+        glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, g.atlas);
         if (font.Generation() != g.atlasGeneration) {
             g.atlasGeneration = font.Generation();
@@ -387,6 +396,7 @@ void UiDrawer::Draw(Scene& scene, float time, int& draws, std::int64_t& triangle
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         }
     }
+    glActiveTexture(GL_TEXTURE0);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, Screen::Width(), Screen::Height());
@@ -397,12 +407,11 @@ void UiDrawer::Draw(Scene& scene, float time, int& draws, std::int64_t& triangle
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     g.program.Use();
     glUniform2f(g.program.Uniform("uScreen"), float(Screen::Width()), float(Screen::Height()));
-    glUniform1i(g.program.Uniform("uTexture"), 0);
+    glUniform1i(g.program.Uniform("uSprite"), 0);
+    glUniform1i(g.program.Uniform("uAtlas"), 1);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.vertices.size() * sizeof(float)), g.vertices.data(), GL_STREAM_DRAW);
-    const GLint mode = g.program.Uniform("uMode");
-    glActiveTexture(GL_TEXTURE0);
     for (const Batch& b : g.batches) {
         if (b.count == 0) continue;
         if (b.clip) {
@@ -413,8 +422,7 @@ void UiDrawer::Draw(Scene& scene, float time, int& draws, std::int64_t& triangle
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        glUniform1i(mode, b.mode);
-        glBindTexture(GL_TEXTURE_2D, b.mode == kGlyphs ? g.atlas : b.texture);
+        glBindTexture(GL_TEXTURE_2D, b.texture);
         glDrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
         ++draws;
         triangles += std::int64_t(b.count / 3);
