@@ -35,6 +35,8 @@ namespace {
 
 enum Kind { kSolid = 0, kSprite = 1, kGlyphs = 2 };
 constexpr int kFloatsPerVertex = 9;
+// Behind selected text.
+constexpr Color kSelection{0.35f, 0.6f, 1.0f, 0.5f};
 
 // A run of triangles drawn in one call: one sprite texture (0 while none is needed; plain
 // colour and text go with any) and one clip.
@@ -274,6 +276,10 @@ struct UiDrawer::Impl {
         const Vec2 extent = l.block.size * size;
         const float fx = HorizontalFraction(t.alignment), fy = VerticalFraction(t.alignment);
         const Vec2 topLeft(r.x + fx * (r.width - extent.x), r.y + r.height - fy * (r.height - extent.y));
+        if (editing && field->HasSelection()) {
+            Use(kSolid);
+            Quad(Rect{topLeft.x, topLeft.y - extent.y, extent.x, extent.y}, Vec2(0), Vec2(0), kSelection);
+        }
         Use(kGlyphs);
         for (const GlyphQuad& q : l.block.quads)
             Quad(Rect{topLeft.x + q.min.x * size, topLeft.y + q.min.y * size, (q.max.x - q.min.x) * size,

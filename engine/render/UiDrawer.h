@@ -9,8 +9,8 @@
 // - labels: the shared font at the label's size, aligned, wrapped and shortened with an
 //   ellipsis to stay inside the rectangle (FitText);
 // - a button's own graphic darkens while held and greys out while not interactable;
-// - the field being edited shows the input method's composition (underlined) after its text
-//   and a caret blinking on game time;
+// - the field being edited shows its selection highlighted, the input method's composition
+//   (underlined) after its text and a caret blinking on game time;
 // - a RectMask, and a scroll view's viewport, clip everything below them (scissor).
 // The layout phase (UiSystem) runs before; the drawer only reads.
 #include <cstdint>

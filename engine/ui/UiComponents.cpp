@@ -121,6 +121,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
         .Field("text", &InputField::text)
         .Field("characterLimit", &InputField::characterLimit)
         .Field("interactable", &InputField::interactable)
+        .Field("selectOnFocus", &InputField::selectOnFocus)
         .Field("textComponent", &InputField::textComponent)
         .Field("placeholder", &InputField::placeholder);
     registry.Add<ScrollRect>("ScrollRect")

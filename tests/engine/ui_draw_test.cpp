@@ -298,7 +298,7 @@ TEST_F(UiDrawTest, AThousandCharacterNameStaysInsideItsLabel) {
     }
 }
 
-TEST_F(UiDrawTest, TheEditedFieldShowsTheCompositionUnderlinedAndACaretBlinkingOnGameTime) {
+TEST_F(UiDrawTest, TheEditedFieldShowsItsSelectionTheCompositionUnderlinedAndACaretBlinkingOnGameTime) {
     REQUIRE_GL_WINDOW(window);
     RectTransform* rect = Widget(canvas, Rect{200, 1200, 680, 160});
     InputField* field = rect->gameObject().AddComponent<InputField>();
@@ -317,6 +317,12 @@ TEST_F(UiDrawTest, TheEditedFieldShowsTheCompositionUnderlinedAndACaretBlinkingO
     const int caretOff = ink(0.75f), caretOn = ink(0.25f);
     EXPECT_EQ(caretOff, plain) << "the caret is off for the second half of each second";
     EXPECT_GT(caretOn, plain) << "and on for the first half";
+
+    field->SelectAll();
+    const Picture selected = Draw(0.75f);
+    EXPECT_GT(selected.Count([](Rgb p) { return p.b > 200 && p.r < 200 && p.b > p.r + 30; }, area), 100)
+        << "a selection shows behind the text";
+    EXPECT_EQ(selected.Count(IsBlack, area), plain) << "with the text over it";
 
     field->SetText("");
     Input::SetComposition("中文", 2);
