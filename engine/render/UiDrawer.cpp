@@ -243,12 +243,12 @@ struct UiDrawer::Impl {
         return std::clamp(int(std::lround(float(t.fontSize) * scale)), Font::kMinPixelSize, Font::kMaxPixelSize);
     }
 
-    const LaidOut& Lay(const Text& t, const std::string& text, const Rect& r) {
+    const LaidOut& Lay(const Text& t, const std::string& text, const Rect& r, bool editing) {
         Font& font = Font::Shared();
         const int px = PixelSize(t);
         const float size = float(std::max(t.fontSize, 1));
         const Vec2 box = r.Size() / size;
-        const std::string key = Cat(px, '|', box.x, '|', box.y, '|', int(t.wrap), int(t.overflow), '|',
+        const std::string key = Cat(px, '|', box.x, '|', box.y, '|', int(t.wrap), int(t.overflow), int(editing), '|',
                                     int(t.alignment), '|', t.lineSpacing, '|', text);
         LaidOut& l = texts[&t];
         if (l.key != key || !font.IsCurrent(l.block)) {
@@ -257,7 +257,7 @@ struct UiDrawer::Impl {
                 l.shown = FitText(font, text,
                                   {.pixelSize = px, .lineSpacing = t.lineSpacing,
                                    .box = Vec2(box.x, t.overflow == TextOverflow::Ellipsis ? box.y : 1e9f),
-                                   .wrap = t.wrap});
+                                   .wrap = t.wrap, .keepEnd = editing});
             else l.shown = text;
             l.block = font.Layout(l.shown, px, t.lineSpacing, HorizontalFraction(t.alignment));
         }
@@ -271,7 +271,7 @@ struct UiDrawer::Impl {
         const std::string& composition = editing ? Input::Composition() : std::string();
         const std::string text = editing ? field->text + composition : t.text;
         if ((text.empty() && !editing) || !FontReady()) return;
-        const LaidOut& l = Lay(t, text, r);
+        const LaidOut& l = Lay(t, text, r, editing);
         const float size = float(std::max(t.fontSize, 1));
         const Vec2 extent = l.block.size * size;
         const float fx = HorizontalFraction(t.alignment), fy = VerticalFraction(t.alignment);
@@ -288,37 +288,36 @@ struct UiDrawer::Impl {
         if (editing) DrawEditing(t, *field, composition, l, topLeft, size, color);
     }
 
-    // The caret, and a line under the composition, on a one-line field; a field whose text
-    // was shortened or broken into lines has its caret after what shows.
+    // The caret, and a line under the composition, on a one-line field. A field too narrow
+    // for its text shows the end of it (see Lay), where the composition and the caret are.
     void DrawEditing(const Text& t, const InputField& field, const std::string& composition, const LaidOut& l,
                      Vec2 topLeft, float size, const Color& color) {
         Font& font = Font::Shared();
         const int px = PixelSize(t);
         auto width = [&](std::string_view s) { return font.Layout(s, px, 1, 0).size.x * size; };
-        const bool asTyped = l.shown == field.text + composition;
         const float lineHeight = size;
         const float baseline = topLeft.y - lineHeight * 0.95f;
+        // Where the line's text ends, and how far before that the composition and the caret sit.
+        const float end = topLeft.x + l.block.size.x * size;
+        float composedWidth = 0, caretBack = 0;
+        if (!composition.empty()) {
+            composedWidth = width(composition);
+            std::string after;
+            const std::vector<std::string_view> chars = utf8::Split(composition);
+            for (int i = std::max(0, Input::CompositionCursor()); i < int(chars.size()); ++i) after += chars[i];
+            caretBack = width(after);
+        }
         Use(kSolid);
-        float caretX = topLeft.x + l.block.size.x * size;
-        if (asTyped) {
-            const float committed = width(field.text);
-            if (!composition.empty()) {
-                const float composed = width(field.text + composition);
-                const float thickness = std::max(lineHeight * 0.05f, 1.0f / scale);
-                Quad(Rect{topLeft.x + committed, baseline - thickness, composed - committed, thickness}, Vec2(0),
-                     Vec2(0), color);
-                std::string head = field.text;
-                const std::vector<std::string_view> chars = utf8::Split(composition);
-                for (int i = 0; i < Input::CompositionCursor() && i < int(chars.size()); ++i) head += chars[i];
-                caretX = topLeft.x + width(head);
-            } else {
-                caretX = topLeft.x + committed;
-            }
+        if (composedWidth > 0) {
+            const float thickness = std::max(lineHeight * 0.05f, 1.0f / scale);
+            const float from = std::max(topLeft.x, end - composedWidth);
+            Quad(Rect{from, baseline - thickness, end - from, thickness}, Vec2(0), Vec2(0), color);
         }
         // Half a second on, half off, on game time: the same frame always looks the same.
         if (std::fmod(time, 1.0f) >= 0.5f) return;
         const float caretWidth = std::max(lineHeight * 0.07f, 1.5f / scale);
-        Quad(Rect{caretX, topLeft.y - lineHeight, caretWidth, lineHeight}, Vec2(0), Vec2(0), color);
+        Quad(Rect{std::max(topLeft.x, end - caretBack), topLeft.y - lineHeight, caretWidth, lineHeight}, Vec2(0),
+             Vec2(0), color);
     }
 
     // ---- The tree ----

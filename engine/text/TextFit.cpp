@@ -21,23 +21,29 @@ struct Measure {
     bool Fits(std::string_view line) const { return Width(line) <= rules.box.x + 1e-4f; }
 };
 
-// The longest start of `line` that fits with an ellipsis after it, ellipsis included.
+// The longest start of `line` that fits with an ellipsis after it, ellipsis included (or,
+// keeping the end, the longest end with an ellipsis before it).
 std::string Shorten(const Measure& m, std::string_view line) {
     const std::vector<std::string_view> chars = utf8::Split(line);
-    auto prefix = [&](std::size_t n) {
+    const bool keepEnd = m.rules.keepEnd;
+    auto part = [&](std::size_t n) {
         std::string s;
-        for (std::size_t i = 0; i < n; ++i) s += chars[i];
+        for (std::size_t i = keepEnd ? chars.size() - n : 0; i < (keepEnd ? chars.size() : n); ++i) s += chars[i];
         return s;
+    };
+    auto shown = [&](std::size_t n) {
+        return keepEnd ? std::string(kEllipsis) + part(n) : part(n) + std::string(kEllipsis);
     };
     // Binary search on the number of characters kept: a 1,000-character name costs a dozen
     // layouts, not a thousand.
     std::size_t lo = 0, hi = chars.size();
     while (lo < hi) {
         const std::size_t mid = (lo + hi + 1) / 2;
-        if (m.Fits(prefix(mid) + std::string(kEllipsis))) lo = mid;
+        if (m.Fits(shown(mid))) lo = mid;
         else hi = mid - 1;
     }
-    std::string kept = prefix(lo);
+    if (keepEnd) return shown(lo);
+    std::string kept = part(lo);
     while (!kept.empty() && kept.back() == ' ') kept.pop_back();
     return kept + std::string(kEllipsis);
 }

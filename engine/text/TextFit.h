@@ -20,6 +20,9 @@ struct TextFitRules {
     float lineSpacing = 1.0f;
     Vec2 box{0.0f};  // width and height in line heights
     bool wrap = false;
+    // Shorten a line by its start instead ("…end of it"): a field being typed into shows
+    // where the typing is.
+    bool keepEnd = false;
 };
 
 inline constexpr std::string_view kEllipsis = "\u2026";

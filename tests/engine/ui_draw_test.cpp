@@ -264,6 +264,10 @@ TEST_F(UiDrawTest, LongTextIsShortenedWithAnEllipsisAndWrappedAtSpacesOrBetweenC
     EXPECT_LE(width(shortName), 5.0f);
     EXPECT_GT(width(shortName), 4.0f) << "as much kept as fits";
     EXPECT_EQ(FitText(font, "Player", {.pixelSize = 40, .box = {10.0f, 1.0f}}), "Player") << "what fits is left";
+    const std::string typed = name + "END";
+    const std::string tail = FitText(font, typed, {.pixelSize = 40, .box = {5.0f, 1.0f}, .keepEnd = true});
+    EXPECT_TRUE(tail.starts_with(kEllipsis) && tail.ends_with("END")) << "a field being typed into shows its end";
+    EXPECT_LE(width(tail), 5.0f);
 
     const std::string words = "one two three four five";
     const std::string wrapped = FitText(font, words, {.pixelSize = 40, .box = {width("one two") + 0.01f, 10.0f}, .wrap = true});
