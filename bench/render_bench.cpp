@@ -1,10 +1,12 @@
 // Drawing the game at 540 x 960 in an offscreen window: frames per second (simulation,
 // drawing and presenting together) and the CPU cost of one frame's drawing, for scene "1"
 // with level 1's 4 racers and with a full grid of 16 racers (level 25), at the start grid
-// and mid-race with bricks stacked and bridges laid, the autopilot playing. Run it with
-// SDL_VIDEODRIVER=offscreen where there is no display.
+// and mid-race with bricks stacked and bridges laid, the autopilot playing; then the heaviest
+// screen, the store open over level 1 (its tiles, tabs and buttons over the world). Run it
+// with SDL_VIDEODRIVER=offscreen where there is no display.
 //   bench_render [--shadow N] [--screenshot PREFIX] [assets folder]
-// --screenshot writes PREFIX.level<N>.grid.png and a picture every 5 s of the race.
+// --screenshot writes PREFIX.level<N>.grid.png, a picture every 5 s of the race and
+// PREFIX.store.png.
 #include <SDL.h>
 
 #include <GLES3/gl3.h>
@@ -24,7 +26,10 @@
 #include "engine/platform/Window.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/RectTransform.h"
 #include "game/pilot/Autopilot.h"
+#include "game/screens/UIMgr.h"
 
 namespace {
 
@@ -69,6 +74,19 @@ Figures Measure(GameSession& s, engine::Window& window, engine::Renderer& render
 void Print(const char* what, const Figures& f) {
     std::printf("%-34s %6.1f fps   draw CPU median %5.2f ms  p99 %5.2f ms   %4d draws %7lld triangles\n", what,
                 f.fps, f.medianDrawMs, f.p99DrawMs, f.draws, f.triangles);
+}
+
+// Presses the store button of the start screen as a finger would; false when it is not there.
+bool OpenStore(GameSession& s) {
+    engine::GameObject* button = s.World().ActiveScene().FindObject("Canvas/StartUI/SideBar/StoreBtn");
+    auto* rect = button ? button->GetComponent<engine::RectTransform>() : nullptr;
+    const auto at = rect ? s.Systems().ui.ScreenPointOf(*rect) : std::nullopt;
+    if (!at) return false;
+    for (bool down : {true, false})
+        s.Frame(GameSession::kFixedStep, [&] { engine::Input::SetPointer(*at, down); });
+    for (int i = 0; i < 90; ++i) Frame(s, nullptr); // its opening animation
+    const UIMgr* ui = UIMgr::Instance.Get();
+    return ui && ui->HasUI("StoreUI");
 }
 
 } // namespace
@@ -121,6 +139,23 @@ int main(int argc, char** argv) {
             }
         }
         Print((level + ", racing").c_str(), Measure(s, *window, renderer, &pilot, 300));
+    }
+    {
+        // The store over level 1's start: the screen with the most widgets.
+        std::filesystem::remove_all(data);
+        engine::Renderer renderer;
+        if (shadow >= 0) renderer.settings.shadowMapSize = shadow;
+        engine::EnsureDataFolder(data.string());
+        GameSession s({.assetsDir = assets, .dataDir = data.string(), .seed = 4, .firstScene = ""});
+        engine::Screen::SetSize(window->DrawableWidth(), window->DrawableHeight());
+        if (!s.World().LoadScene("1")) return 1;
+        for (int i = 0; i < 30; ++i) Frame(s, nullptr);
+        if (!OpenStore(s)) {
+            std::fprintf(stderr, "bench_render: the store did not open\n");
+            return 1;
+        }
+        Print("scene 1, level 1, store open", Measure(s, *window, renderer, nullptr, 300));
+        if (!screenshot.empty()) renderer.SaveScreenshot(screenshot + ".store.png");
     }
     std::filesystem::remove_all(data);
     return 0;

@@ -13,6 +13,9 @@ struct State {
     std::string text;
     std::vector<TypedInput> typed;
     bool textInputWanted = false;
+    Vec4 textInputArea{0.0f};
+    std::string composition;
+    int compositionCursor = 0;
     int screenWidth = 540;
     int screenHeight = 960;
 };
@@ -37,7 +40,23 @@ bool Input::KeyPressed(Key key) {
 }
 
 bool Input::TextInputWanted() { return S().textInputWanted; }
-void Input::SetTextInputWanted(bool wanted) { S().textInputWanted = wanted; }
+void Input::SetTextInputWanted(bool wanted) {
+    State& s = S();
+    s.textInputWanted = wanted;
+    if (!wanted) s.composition.clear(), s.compositionCursor = 0;
+}
+
+Vec4 Input::TextInputArea() { return S().textInputArea; }
+void Input::SetTextInputArea(Vec4 pixels) { S().textInputArea = pixels; }
+
+const std::string& Input::Composition() { return S().composition; }
+int Input::CompositionCursor() { return S().compositionCursor; }
+
+void Input::SetComposition(std::string utf8, int cursor) {
+    State& s = S();
+    s.composition = std::move(utf8);
+    s.compositionCursor = std::clamp(cursor, 0, int(s.composition.size()));
+}
 
 void Input::BeginFrame() {
     State& s = S();
@@ -59,6 +78,8 @@ void Input::SetPointer(Vec2 position, bool down) {
 void Input::AddText(std::string utf8) {
     if (utf8.empty()) return;
     State& s = S();
+    s.composition.clear();
+    s.compositionCursor = 0;
     s.text += utf8;
     s.typed.push_back(TypedInput{false, Key::Return, std::move(utf8)});
 }

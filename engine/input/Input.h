@@ -44,14 +44,28 @@ public:
     // Whether some widget wants typed text (the platform then starts its text input and
     // shows the on-screen keyboard).
     static bool TextInputWanted();
+    // Switching it off also drops any composition.
     static void SetTextInputWanted(bool wanted);
+    // Where the edited field sits (screen pixels, x y from the top-left, width, height), so
+    // the platform can put its input-method window and on-screen keyboard near it; the UI
+    // sets it while a field is being edited. Zero size: nowhere in particular.
+    static Vec4 TextInputArea();
+    static void SetTextInputArea(Vec4 pixels);
+
+    // An input method's text being composed (not typed yet: it is committed as text, or
+    // abandoned), with the composition's cursor in code points. Kept across frames until
+    // the platform changes it, text is committed or text input stops.
+    static const std::string& Composition();
+    static int CompositionCursor();
 
     // --- Feeding (platform layer, tests, autopilot). ---
     static void BeginFrame();
     // The pointer's position and whether it is held now; press and release edges come from
     // the change against the held state before the call.
     static void SetPointer(Vec2 position, bool down);
+    // Committed text; it ends the composition it came from.
     static void AddText(std::string utf8);
+    static void SetComposition(std::string utf8, int cursor);
     static void PressKey(Key key);
     // Everything back to the start state (pointer up at the origin, no text, default screen).
     static void Reset();

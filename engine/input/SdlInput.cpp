@@ -52,6 +52,11 @@ float StickValue(Sint16 raw) {
 SdlInput::SdlInput(Hooks hooks) : _hooks(std::move(hooks)) {
     if (!_hooks.textInput)
         _hooks.textInput = [](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); };
+    if (!_hooks.textInputArea)
+        _hooks.textInputArea = [](Vec4 points) {
+            SDL_Rect r{int(points.x), int(points.y), int(points.z), int(points.w)};
+            SDL_SetTextInputRect(&r);
+        };
     _finger.SetTapPoint(_hooks.tapPoint);
 }
 
@@ -119,6 +124,10 @@ void SdlInput::Handle(const SDL_Event& event) {
     case SDL_KEYUP: HandleKey(event.key); break;
     case SDL_TEXTINPUT:
         if (Input::TextInputWanted()) Input::AddText(event.text.text);
+        break;
+    case SDL_TEXTEDITING:
+        // The input method's text being composed (pinyin turning into characters).
+        if (Input::TextInputWanted()) Input::SetComposition(event.edit.text, event.edit.start);
         break;
     case SDL_CONTROLLERDEVICEADDED: OpenPad(event.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: ClosePad(SDL_JoystickID(event.cdevice.which)); break;
@@ -232,6 +241,11 @@ void SdlInput::Update(float frameSeconds) {
     if (_textInputOn != wanted) {
         _textInputOn = wanted;
         _hooks.textInput(wanted);
+        _textInputArea = Vec4(-1.0f); // a new session is told where its field is
+    }
+    if (wanted && Input::TextInputArea() != _textInputArea) {
+        _textInputArea = Input::TextInputArea();
+        if (_hooks.textInputArea) _hooks.textInputArea(_textInputArea / Vec4(_pointsToPixels, _pointsToPixels));
     }
     if (_pause.Paused()) {
         _finger.Cancel(); // nothing steers or taps while game time stands still

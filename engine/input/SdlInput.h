@@ -7,7 +7,9 @@
 // - the keyboard and the gamepad move a VirtualFinger: arrows or WASD and the left stick
 //   (or the d-pad) steer as a drag, Space, Return and the gamepad's A button tap;
 // - while a widget wants typed text, the keyboard types instead: text, Return, Backspace and
-//   Escape go to Input, and the platform's text input is switched on;
+//   Escape go to Input, and the platform's text input is switched on, told where the field
+//   is (for the input method's window and the on-screen keyboard); an input method's
+//   composition goes to Input as it changes;
 // - losing the focus or being minimised pauses game time (FocusPause) and lets go of every
 //   held control, so no drag is stuck when the player comes back; P and the gamepad's Start
 //   button pause and resume by hand.
@@ -44,6 +46,9 @@ public:
         // Switches the platform's text input on or off; SDL_StartTextInput and
         // SDL_StopTextInput when empty.
         std::function<void(bool)> textInput;
+        // Tells the platform where the edited field is, in window points; SDL_SetTextInputRect
+        // when empty.
+        std::function<void(Vec4)> textInputArea;
     };
 
     SdlInput() : SdlInput(Hooks{}) {}
@@ -93,6 +98,7 @@ private:
     };
     std::map<SDL_JoystickID, Pad> _pads;
     std::optional<bool> _textInputOn; // what the platform was last told
+    Vec4 _textInputArea{0.0f};
 };
 
 } // namespace engine

@@ -205,4 +205,35 @@ void main() {
 }
 )";
 
+const char* const kUiVertex = GLSL_HEADER R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aKind;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+flat out int vKind;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vKind = int(aKind + 0.5);
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = GLSL_HEADER R"(
+in vec2 vUv;
+in vec4 vColor;
+flat in int vKind;
+uniform sampler2D uSprite;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+void main() {
+    if (vKind == 1) fragColor = texture(uSprite, vUv) * vColor;
+    else if (vKind == 2) fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+    else fragColor = vColor;
+}
+)";
+
 } // namespace engine::glsl

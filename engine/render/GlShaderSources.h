@@ -20,4 +20,10 @@ extern const char* const kSkyFragment;
 extern const char* const kSpriteVertex;
 extern const char* const kSpriteFragment;
 
+// Screen-space triangles of the UI, each vertex saying what it is: plain colour (kind 0), a
+// sprite tinted (1), text (2: atlas coverage as alpha), so one draw mixes all three.
+// Positions are framebuffer pixels, y up.
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
+
 } // namespace engine::glsl

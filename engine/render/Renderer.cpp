@@ -22,6 +22,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/UiDrawer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
@@ -77,6 +78,7 @@ struct Renderer::Impl {
     GlMeshCache meshes;
     GlTargets targets;
     LabelDrawer labels;
+    UiDrawer ui;
     GLuint shadowTexture = 0, shadowFbo = 0;
     int shadowSize = 0;
     GLuint emptyVao = 0;
@@ -482,6 +484,8 @@ void Renderer::Draw(Scene& scene, float time) {
         glClearColor(settings.skyHorizon.r, settings.skyHorizon.g, settings.skyHorizon.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    // The screens over the world.
+    if (settings.drawScreens) g.ui.Draw(scene, time, _stats.draws, _stats.triangles);
     glBindVertexArray(0);
     g.meshes.DropUnused();
     g.targets.DropUnused();

@@ -7,7 +7,8 @@
 // the sun, particle effects, and text labels (TextMesh, and the text of canvases placed
 // under a scene object, such as racers' names). A camera with a replacement shader draws
 // each object with the sub-shader matched by its tag; cameras asking for depth textures get
-// them as global textures.
+// them as global textures. Then the screens: every canvas at the scene's root, over the
+// world (UiDrawer).
 //
 // Needs a current GL ES 3 context (an open Window) for its whole life. On llvmpipe cost
 // follows triangles, so objects outside the view are skipped and each shared mesh is
@@ -32,6 +33,8 @@ struct RenderSettings {
     Color skyHorizon{0.74f, 0.87f, 0.98f, 1};
     float fogStart = 45;          // metres from the camera
     float fogEnd = 170;
+    // The screens' canvases over the world; off draws the world alone.
+    bool drawScreens = true;
 };
 
 struct RenderStats {

@@ -16,12 +16,16 @@ void InputField::ActivateInputField() {
     if (InputField* other = Focused()) other->DeactivateInputField();
     gFocused = this;
     Input::SetTextInputWanted(true);
+    if (selectOnFocus) SelectAll();
 }
+
+void InputField::SelectAll() { _allSelected = IsFocused() && !text.empty(); }
 
 void InputField::DeactivateInputField() {
     if (!IsFocused()) return;
     // Focus goes first, so a listener may focus another field.
     gFocused = nullptr;
+    _allSelected = false;
     Input::SetTextInputWanted(false);
     ShowText();
     const std::string value = text;
@@ -42,6 +46,7 @@ void InputField::Changed() {
 }
 
 void InputField::SetText(std::string value) {
+    _allSelected = false;
     value = Limited(std::move(value));
     if (value == text) return;
     text = std::move(value);
@@ -49,6 +54,7 @@ void InputField::SetText(std::string value) {
 }
 
 void InputField::SetTextWithoutNotify(std::string value) {
+    _allSelected = false;
     text = Limited(std::move(value));
     ShowText();
 }
@@ -60,6 +66,12 @@ void InputField::Type(std::string_view typed) {
     for (std::string_view ch : utf8::Split(typed)) {
         const auto c = static_cast<unsigned char>(ch[0]);
         if (ch.size() == 1 && (c < 0x20 || c == 0x7F)) continue;
+        if (_allSelected) { // the first character typed replaces the selection
+            _allSelected = false;
+            text.clear();
+            length = 0;
+            changed = true;
+        }
         if (characterLimit > 0 && length >= std::size_t(characterLimit)) break;
         text += ch;
         ++length;
@@ -69,7 +81,14 @@ void InputField::Type(std::string_view typed) {
 }
 
 void InputField::Backspace() {
-    if (IsFocused() && utf8::PopBack(text)) Changed();
+    if (!IsFocused()) return;
+    if (_allSelected) {
+        _allSelected = false;
+        text.clear();
+        Changed();
+    } else if (utf8::PopBack(text)) {
+        Changed();
+    }
 }
 
 void InputField::Start() { ShowText(); }
@@ -79,6 +98,7 @@ void InputField::LateUpdate() { ShowText(); }
 void InputField::OnDisable() {
     if (!IsFocused()) return;
     gFocused = nullptr;
+    _allSelected = false;
     Input::SetTextInputWanted(false);
 }
 

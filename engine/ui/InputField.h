@@ -7,7 +7,9 @@
 // is committed from a screen that is going away.
 //
 // characterLimit counts Unicode code points (0 = no limit); a character is never cut.
-// Control characters (new lines, tabs) are not taken. The caret is always at the end.
+// Control characters (new lines, tabs) are not taken. The caret is always at the end. The
+// whole text may be selected (SelectAll, or on focus with selectOnFocus): typing then
+// replaces it and Backspace clears it.
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,7 @@ public:
     std::string text;
     int characterLimit = 0;
     bool interactable = true;
+    bool selectOnFocus = false;
     // The label that shows the text, and the one shown instead while the text is empty.
     Handle<Text> textComponent;
     Handle<Text> placeholder;
@@ -41,6 +44,9 @@ public:
 
     // Set the text (cut to the limit); SetText reports a change through onValueChanged.
     void SetText(std::string value);
+    // Selects the whole text while focused and not empty.
+    void SelectAll();
+    bool HasSelection() const { return _allSelected; }
     void SetTextWithoutNotify(std::string value);
 
     // Typing while focused (the UI system feeds these from Input; ignored when not focused).
@@ -52,6 +58,7 @@ public:
     void OnDisable() override;
 
 private:
+    bool _allSelected = false;
     std::string Limited(std::string value) const;
     void Changed();
     // Pushes the text to the labels (also catches writes to `text` from game code).

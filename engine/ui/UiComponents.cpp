@@ -21,6 +21,7 @@ constexpr std::array<std::string_view, 9> kAlignmentNames = {
     "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
 constexpr std::array<std::string_view, 4> kFillMethodNames = {"None", "Horizontal", "Vertical", "Radial360"};
 constexpr std::array<std::string_view, 2> kImageTypeNames = {"Simple", "Sliced"};
+constexpr std::array<std::string_view, 2> kTextOverflowNames = {"Ellipsis", "Overflow"};
 
 template <class E, std::size_t N>
 void ReadEnum(const Json& j, E& v, FieldReader& r, const std::array<std::string_view, N>& names) {
@@ -56,6 +57,9 @@ Json FieldCodec<FillMethod>::Write(const FillMethod& v, const FieldWriter&) { re
 
 void FieldCodec<ImageType>::Read(const Json& j, ImageType& v, FieldReader& r) { ReadEnum(j, v, r, kImageTypeNames); }
 Json FieldCodec<ImageType>::Write(const ImageType& v, const FieldWriter&) { return std::string(kImageTypeNames[int(v)]); }
+
+void FieldCodec<TextOverflow>::Read(const Json& j, TextOverflow& v, FieldReader& r) { ReadEnum(j, v, r, kTextOverflowNames); }
+Json FieldCodec<TextOverflow>::Write(const TextOverflow& v, const FieldWriter&) { return std::string(kTextOverflowNames[int(v)]); }
 
 void FieldCodec<Padding>::Read(const Json& j, Padding& v, FieldReader& r) {
     if (!j.is_object()) r.Fail("expected {\"left\", \"right\", \"top\", \"bottom\"}");
@@ -105,7 +109,10 @@ void RegisterUiComponents(ComponentRegistry& registry) {
         .Field("text", &Text::text)
         .Field("font", &Text::font)
         .Field("fontSize", &Text::fontSize)
-        .Field("alignment", &Text::alignment);
+        .Field("alignment", &Text::alignment)
+        .Field("wrap", &Text::wrap)
+        .Field("overflow", &Text::overflow)
+        .Field("lineSpacing", &Text::lineSpacing);
 
     registry.Add<Button>("Button")
         .Field("interactable", &Button::interactable)
@@ -114,6 +121,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
         .Field("text", &InputField::text)
         .Field("characterLimit", &InputField::characterLimit)
         .Field("interactable", &InputField::interactable)
+        .Field("selectOnFocus", &InputField::selectOnFocus)
         .Field("textComponent", &InputField::textComponent)
         .Field("placeholder", &InputField::placeholder);
     registry.Add<ScrollRect>("ScrollRect")

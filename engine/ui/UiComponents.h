@@ -19,6 +19,7 @@
 #include "engine/ui/Alignment.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/Text.h"
 
 namespace engine {
 
@@ -40,6 +41,12 @@ template <>
 struct FieldCodec<ImageType> {
     static void Read(const Json& j, ImageType& v, FieldReader& r);
     static Json Write(const ImageType& v, const FieldWriter&);
+};
+
+template <>
+struct FieldCodec<TextOverflow> {
+    static void Read(const Json& j, TextOverflow& v, FieldReader& r);
+    static Json Write(const TextOverflow& v, const FieldWriter&);
 };
 
 template <>

@@ -117,6 +117,7 @@ bool UiSystem::IsPointerOverUi() { return Raycast(Input::PointerPosition()) != n
 void UiSystem::OnInput(World&) {
     UpdateLayout();
     FeedTyping();
+    ShowTextInputArea();
     const Vec2 pixel = Input::PointerPosition();
     const bool down = Input::PointerDown(), up = Input::PointerUp(), held = Input::PointerHeld();
     if (up && held) {
@@ -140,6 +141,17 @@ void UiSystem::FeedTyping() {
         else if (typed.key == Key::Backspace) field->Backspace();
         else field->DeactivateInputField(); // Return and Escape both end editing
     }
+}
+
+void UiSystem::ShowTextInputArea() {
+    const InputField* field = InputField::Focused();
+    const auto* rect = field ? field->gameObject().GetComponent<RectTransform>() : nullptr;
+    const Canvas* canvas = rect ? rect->GetCanvas() : nullptr;
+    if (!canvas) return;
+    const Rect r = rect->CanvasRect();
+    const Vec2 topLeft = canvas->CanvasToScreen(Vec2(r.x, r.y + r.height));
+    const float s = canvas->ScaleFactor();
+    Input::SetTextInputArea(Vec4(topLeft.x, topLeft.y, r.width * s, r.height * s));
 }
 
 void UiSystem::Press(Vec2 pixel) {

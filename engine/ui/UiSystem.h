@@ -61,6 +61,8 @@ public:
 private:
     GameObject* HitAt(Vec2 screenPixel) const;
     void FeedTyping();
+    // Tells the platform where the field being edited sits on the screen.
+    void ShowTextInputArea();
     void Press(Vec2 pixel);
     void Move(Vec2 pixel);
     void Release(Vec2 pixel);

@@ -450,7 +450,7 @@ void Role::RunToEndStand() {
             end->ShowScorePoints();
         } else if (UIMgr* ui = UIMgr::Instance.Get()) {
             ui->Push("BalanceUI");
-            if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) results->Init(PlayerSaver::GetLevelId() - 1);
+            ShowResults();
         }
     } else if (auto* agent = navMeshAgent.Get()) {
         agent->SetStopped(true);
@@ -508,7 +508,15 @@ void Role::GamePlayerEnd() {
     }
     if (UIMgr* ui = UIMgr::Instance.Get()) {
         ui->Push("BalanceUI");
-        if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) results->Init(PlayerSaver::GetLevelId() - 1);
+        ShowResults();
+    }
+}
+
+void Role::ShowResults() {
+    // The list shows from the first frame: the places taken so far, the open ones as open.
+    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {
+        results->Init(PlayerSaver::GetLevelId() - 1);
+        results->UpdateShowRank();
     }
 }
 

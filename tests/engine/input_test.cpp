@@ -56,6 +56,13 @@ SDL_Event TextEvent(const char* utf8) {
     std::strncpy(e.text.text, utf8, sizeof(e.text.text) - 1);
     return e;
 }
+SDL_Event EditEvent(const char* utf8, int cursor) {
+    SDL_Event e{};
+    e.type = SDL_TEXTEDITING;
+    std::strncpy(e.edit.text, utf8, sizeof(e.edit.text) - 1);
+    e.edit.start = cursor;
+    return e;
+}
 SDL_Event PadAxis(SDL_JoystickID pad, SDL_GameControllerAxis axis, Sint16 value) {
     SDL_Event e{};
     e.type = SDL_CONTROLLERAXISMOTION;
@@ -91,9 +98,11 @@ const Vec2 kCentre(270.0f, 480.0f); // where a tap lands without a default butto
 
 struct InputTest : ::testing::Test {
     std::vector<bool> textInputSwitches;
+    std::vector<Vec4> textInputAreas;
     std::optional<Vec2> defaultButton;
     SdlInput input{{.tapPoint = [this] { return defaultButton; },
-                    .textInput = [this](bool on) { textInputSwitches.push_back(on); }}};
+                    .textInput = [this](bool on) { textInputSwitches.push_back(on); },
+                    .textInputArea = [this](Vec4 points) { textInputAreas.push_back(points); }}};
 
     InputTest() {
         Input::Reset();
@@ -282,6 +291,35 @@ TEST_F(InputTest, WhileAFieldWantsTextTheKeyboardTypesInsteadOfSteering) {
     EXPECT_TRUE(Input::PointerDown()) << "the A key held since typing steers once the field lets go";
     Frame({KeyEvent(false, SDL_SCANCODE_A), KeyEvent(true, SDL_SCANCODE_RETURN)});
     EXPECT_FALSE(Input::KeyPressed(Key::Return)) << "Return taps again";
+}
+
+TEST_F(InputTest, AnInputMethodsCompositionIsKeptUntilCommittedAndThePlatformLearnsWhereTheFieldIs) {
+    Frame({EditEvent("ni", 2)});
+    EXPECT_TRUE(Input::Composition().empty()) << "no field wants text";
+
+    Input::SetTextInputWanted(true);
+    Input::SetTextInputArea(Vec4(100, 200, 300, 60)); // drawable pixels: the window is half that in points
+    Frame({EditEvent("ni", 2)});
+    EXPECT_EQ(Input::Composition(), "ni");
+    EXPECT_EQ(Input::CompositionCursor(), 2);
+    EXPECT_EQ(textInputAreas, std::vector<Vec4>{Vec4(50, 100, 150, 30)});
+    Frame({EditEvent("nih", 3)});
+    Frame();
+    EXPECT_EQ(Input::Composition(), "nih") << "the composition lasts over frames without events";
+    EXPECT_TRUE(Input::TextTyped().empty()) << "nothing is typed while it is composed";
+    EXPECT_EQ(textInputAreas.size(), 1u) << "the platform is told again only when the field moves";
+
+    Frame({TextEvent("你好")});
+    EXPECT_EQ(Input::TextTyped(), "你好");
+    EXPECT_TRUE(Input::Composition().empty()) << "committing ends the composition";
+
+    Frame({EditEvent("ma", 2)});
+    Input::SetTextInputWanted(false);
+    EXPECT_TRUE(Input::Composition().empty()) << "text input stopping abandons the composition";
+    Frame();
+    Input::SetTextInputWanted(true);
+    Frame();
+    EXPECT_EQ(textInputAreas.size(), 2u) << "a new editing session tells the platform again";
 }
 
 TEST_F(InputTest, TheLeftStickSteersPastItsDeadZoneAndAPadThatGoesLetsGo) {

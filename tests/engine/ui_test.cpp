@@ -563,6 +563,32 @@ TEST_F(FieldTest, TypesAnyScriptWithinTheLimitAndBackspacesWholeCharacters) {
     EXPECT_EQ(changes, std::vector<std::string>{"ok"});
 }
 
+TEST_F(FieldTest, ASelectedTextIsReplacedByTypingOrClearedByBackspace) {
+    field->selectOnFocus = true;
+    field->SetText("Player");
+    Focus();
+    ASSERT_TRUE(field->HasSelection()) << "selected on focus";
+    Type("\n");
+    EXPECT_EQ(field->text, "Player") << "a control character replaces nothing";
+    Type("小明");
+    EXPECT_EQ(field->text, "小明") << "typing replaced the selection";
+    EXPECT_FALSE(field->HasSelection());
+    Type("!");
+    EXPECT_EQ(field->text, "小明!") << "then types on after it";
+
+    field->SelectAll();
+    Press(Key::Backspace);
+    EXPECT_EQ(field->text, "") << "Backspace clears a selection whole";
+    field->SelectAll();
+    EXPECT_FALSE(field->HasSelection()) << "nothing to select";
+    field->SetText("Me");
+    field->SelectAll();
+    field->DeactivateInputField();
+    EXPECT_FALSE(field->HasSelection()) << "a selection ends with the session";
+    field->SelectAll();
+    EXPECT_FALSE(field->HasSelection()) << "only a focused field selects";
+}
+
 TEST_F(FieldTest, EditingEndsOnceOnReturnOrOnAPressElsewhere) {
     Focus();
     Type("Ann");

@@ -84,6 +84,7 @@ struct LevelOnScreen : ::testing::Test, testsupport::RaceFixture {
 TEST_F(LevelOnScreen, TheGridTheRaceAndTheFinishShowSkyWaterIslandsAndRacers) {
     REQUIRE_GL_WINDOW(window);
     renderer = std::make_unique<engine::Renderer>();
+    renderer->settings.drawScreens = false; // the world alone; the screens have their own tests
     Autopilot pilot(3); // a pilot that reaches the finish of level 1
     ASSERT_TRUE(world->LoadScene("1"));
     ASSERT_NE(engine::Camera::Main(), nullptr) << "the level has a main camera";
