@@ -2,6 +2,7 @@
 // over the world and checked for what must show on it. A widget shows where the picture
 // with the screens differs from the same frame drawn without them. Set
 // PAVERUN_TEST_PICTURES to a folder to keep the pictures for a look.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,11 +53,11 @@ struct ScreensOnScreen : ::testing::Test, testsupport::RaceFixture {
     double Shown(const engine::GameObject* o) const { return Measure(o).share; }
     // Pixels of text drawn in a label's rectangle.
     long Ink(const std::string& path) const { return Measure(world->ActiveScene().FindObject(path)).pixels; }
-    // Share of a widget's rectangle in its image's own colour.
-    double InOwnColour(const std::string& path) const {
-        const engine::GameObject* o = world->ActiveScene().FindObject(path);
-        const auto* image = o ? o->GetComponent<engine::Image>() : nullptr;
-        return image ? Measure(o, &image->color).share : 0;
+    // Share of a widget's rectangle drawn green, whatever its shade (the revive ring).
+    double Green(const std::string& path) const {
+        return Measure(world->ActiveScene().FindObject(path), nullptr, [](const std::uint8_t* rgb) {
+                   return rgb[1] > rgb[0] + 50 && rgb[1] > rgb[2] + 30;
+               }).share;
     }
     struct Measured {
         double share = 0;
@@ -64,7 +65,8 @@ struct ScreensOnScreen : ::testing::Test, testsupport::RaceFixture {
     };
     // Pixels of the widget's rectangle that the screens drew over the world, or, with
     // `colour`, those that show that colour.
-    Measured Measure(const engine::GameObject* o, const engine::Color* colour = nullptr) const {
+    Measured Measure(const engine::GameObject* o, const engine::Color* colour = nullptr,
+                     const std::function<bool(const std::uint8_t*)>& counts = {}) const {
         if (!o || !o->ActiveInHierarchy()) return {};
         const auto* rect = o->GetComponent<engine::RectTransform>();
         const engine::Canvas* canvas = rect ? rect->GetCanvas() : nullptr;
@@ -83,7 +85,7 @@ struct ScreensOnScreen : ::testing::Test, testsupport::RaceFixture {
                     const int against = colour ? int((&colour->r)[c] * 255) : int(world3d.pixels[i + c]);
                     d += std::abs(int(screens.pixels[i + c]) - against);
                 }
-                changed += colour ? d < 30 : d > 40;
+                changed += counts ? counts(&screens.pixels[i]) : colour ? d < 30 : d > 40;
             }
         return {all ? double(changed) / double(all) : 0, changed};
     }
@@ -108,7 +110,7 @@ TEST_F(ScreensOnScreen, TheStartScreenTheRaceHudTheReviveOfferAndTheResultsOfALo
     ExpectPanel("Canvas/StartUI/NameBar/NameInput");
     ExpectText("Canvas/StartUI/NameBar/NameInput/Text"); // the player's name
     ExpectPanel("Canvas/StartUI/SideBar/SoundBtn");
-    ExpectText("Canvas/StartUI/SideBar/StoreBtn/Label");
+    EXPECT_GT(Ink("Canvas/StartUI/SideBar/StoreBtn"), 2000) << "the store button's icon";
 
     Autopilot pilot(3);
     Fly(pilot, 8);
@@ -130,11 +132,11 @@ TEST_F(ScreensOnScreen, TheStartScreenTheRaceHudTheReviveOfferAndTheResultsOfALo
     ExpectText("Canvas/ReviveUI/Panel/Title");
     ExpectPanel("Canvas/ReviveUI/Panel/ReviveBtn");
     ExpectText("Canvas/ReviveUI/Panel/NoReviveBtn/Label");
-    const double ringFull = InOwnColour("Canvas/ReviveUI/Panel/ProImg");
+    const double ringFull = Green("Canvas/ReviveUI/Panel/ProImg");
     RunFor(2.5f);
     Shoot("revive-later");
-    EXPECT_GT(ringFull, 0.9);
-    EXPECT_NEAR(InOwnColour("Canvas/ReviveUI/Panel/ProImg"), ringFull / 2, 0.1) << "half the ring drained";
+    EXPECT_GT(ringFull, 0.2) << "a whole ring";
+    EXPECT_NEAR(Green("Canvas/ReviveUI/Panel/ProImg"), ringFull / 2, ringFull * 0.15) << "half the ring drained";
 
     UIMgr::FindScreen<ReviveUI>("ReviveUI")->OnNoReviveClick();
     RunFor(2);
