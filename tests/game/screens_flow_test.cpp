@@ -369,6 +369,22 @@ TEST_F(ReviveFlow, RewardAfterDeclineIsIgnored) {
     ASSERT_EQ(mgr->ranks.size(), 1u) << "one loss";
 }
 
+TEST_F(ReviveFlow, TheBackPressDeclinesButNotWhileTheAdIsOnScreen) {
+    OpenRevive();
+    Tap("Canvas/ReviveUI/Panel/ReviveBtn");
+    revive->OnAdShow();
+    session->Frame(1 / 60.0f, [] { engine::Input::PressBack(); });
+    EXPECT_TRUE(stack->HasUI("ReviveUI")) << "the back press is the ad's while it is on screen";
+    revive->OnAdClosed(); // left early: no reward
+    session->Frame(1 / 60.0f, [] { engine::Input::PressBack(); });
+    EXPECT_FALSE(stack->HasUI("ReviveUI"));
+    EXPECT_EQ(player->roleState, RoleState::DIE);
+    EXPECT_TRUE(stack->HasUI("BalanceUI"));
+    ASSERT_EQ(mgr->ranks.size(), 1u) << "one loss";
+    session->Frame(1 / 60.0f, [] { engine::Input::PressBack(); });
+    EXPECT_TRUE(stack->HasUI("BalanceUI")) << "the results screen has no way back";
+}
+
 // --- Results screen ---
 
 struct ResultsFlow : FlowFixture {
