@@ -20,6 +20,7 @@ constexpr std::array<std::string_view, 9> kAlignmentNames = {
     "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
     "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
 constexpr std::array<std::string_view, 4> kFillMethodNames = {"None", "Horizontal", "Vertical", "Radial360"};
+constexpr std::array<std::string_view, 2> kScaleModeNames = {"Expand", "MatchWidthOrHeight"};
 
 template <class E, std::size_t N>
 void ReadEnum(const Json& j, E& v, FieldReader& r, const std::array<std::string_view, N>& names) {
@@ -49,6 +50,13 @@ void ReadEnum(const Json& j, E& v, FieldReader& r, const std::array<std::string_
 
 void FieldCodec<Alignment>::Read(const Json& j, Alignment& v, FieldReader& r) { ReadEnum(j, v, r, kAlignmentNames); }
 Json FieldCodec<Alignment>::Write(const Alignment& v, const FieldWriter&) { return std::string(kAlignmentNames[int(v)]); }
+
+void FieldCodec<CanvasScaleMode>::Read(const Json& j, CanvasScaleMode& v, FieldReader& r) {
+    ReadEnum(j, v, r, kScaleModeNames);
+}
+Json FieldCodec<CanvasScaleMode>::Write(const CanvasScaleMode& v, const FieldWriter&) {
+    return std::string(kScaleModeNames[int(v)]);
+}
 
 void FieldCodec<FillMethod>::Read(const Json& j, FillMethod& v, FieldReader& r) { ReadEnum(j, v, r, kFillMethodNames); }
 Json FieldCodec<FillMethod>::Write(const FillMethod& v, const FieldWriter&) { return std::string(kFillMethodNames[int(v)]); }
@@ -81,6 +89,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
         .Field("sizeDelta", &RectTransform::sizeDelta);
     registry.Add<Canvas>("Canvas")
         .Field("referenceResolution", &Canvas::referenceResolution)
+        .Field("scaleMode", &Canvas::scaleMode)
         .Field("match", &Canvas::match)
         .Field("sortOrder", &Canvas::sortOrder);
     registry.Add<RectMask>("RectMask");

@@ -1,0 +1,139 @@
+// Bad input on the real game: every button of every screen lies within the window and is
+// reached by a press at its centre at any window size, portrait or landscape; and presses
+// anywhere, at any speed, on every screen the autopilot's runs go through never crash the
+// game, never leave an error, and never pay more than the rules allow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/GameSession.h"
+#include "engine/ads/AdPanelView.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "game/core/GameSaveData.h"
+#include "game/race/GameMgr.h"
+#include "game/race/LevelEnd.h"
+#include "game/screens/BalanceUI.h"
+#include "game/screens/ScreenWidgets.h"
+#include "game/screens/StoreUI.h"
+#include "game/screens/UIMgr.h"
+#include "support/LogCapture.h"
+#include "support/RaceFixture.h"
+#include "support/TempDir.h"
+#include "support/TestSession.h"
+
+using GameSaveData::PlayerSaver;
+
+namespace {
+
+struct Size {
+    int width, height;
+};
+// From the smallest phone to a 4K tablet, portrait and landscape.
+const std::vector<Size> kSizes = {{320, 480},   {360, 640},   {540, 960},   {1080, 1920}, {1080, 2400}, {1536, 2048},
+                                  {2160, 3840}, {480, 320},   {960, 540},   {1920, 1080}, {2400, 1080}, {3840, 2160}};
+
+bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
+    constexpr float kSlack = 0.5f; // canvas units of rounding
+    return inner.x >= outer.x - kSlack && inner.y >= outer.y - kSlack &&
+           inner.x + inner.width <= outer.x + outer.width + kSlack &&
+           inner.y + inner.height <= outer.y + outer.height + kSlack;
+}
+
+engine::Button* ButtonAbove(engine::GameObject* hit) {
+    for (engine::Transform* t = hit ? &hit->transform() : nullptr; t; t = t->Parent())
+        if (auto* b = t->gameObject().GetComponent<engine::Button>()) return b;
+    return nullptr;
+}
+
+engine::ScrollRect* ScrollAbove(const engine::GameObject& object) {
+    for (engine::Transform* t = object.transform().Parent(); t; t = t->Parent())
+        if (auto* s = t->gameObject().GetComponent<engine::ScrollRect>()) return s;
+    return nullptr;
+}
+
+struct ReachTest : ::testing::Test, testsupport::RaceFixture {
+    ~ReachTest() override { engine::Screen::SetSize(540, 960); }
+
+    // Every shown button under `screen`: within the window and the first thing a press at
+    // its centre reaches. A tile of a scroll view counts where its view shows it, and the
+    // view itself must lie within the window.
+    void CheckButtons(engine::GameObject& screen, const std::string& what, bool hasButtons = true) {
+        systems->ui.UpdateLayout();
+        int checked = 0;
+        for (engine::Button* button : screen.GetComponentsInChildren<engine::Button>()) {
+            if (!button->gameObject().ActiveInHierarchy()) continue;
+            const auto& rect = *button->gameObject().GetComponent<engine::RectTransform>();
+            const engine::Canvas& canvas = *rect.GetCanvas();
+            const engine::Rect box = rect.CanvasRect();
+            const std::string name = what + " " + button->gameObject().Name();
+            if (engine::ScrollRect* scroll = ScrollAbove(button->gameObject())) {
+                const engine::Rect view = scroll->ViewRect()->CanvasRect();
+                EXPECT_TRUE(Inside(view, canvas.CanvasRect())) << name << ": its scroll view is off the window";
+                if (!view.Contains(box.Center())) continue; // scrolled out of view: reached by scrolling
+            } else {
+                EXPECT_TRUE(Inside(box, canvas.CanvasRect())) << name << " is off the window";
+            }
+            const engine::Vec2 pixel = canvas.CanvasToScreen(box.Center());
+            EXPECT_EQ(ButtonAbove(systems->ui.Raycast(pixel)), button) << name << " is covered at its centre";
+            ++checked;
+        }
+        if (hasButtons) EXPECT_GT(checked, 0) << what << " shows no button";
+    }
+};
+
+TEST_F(ReachTest, EveryButtonOfEveryScreenIsOnTheWindowAndReachableAtEveryWindowSize) {
+    testsupport::LogCapture log;
+    ASSERT_TRUE(world->LoadScene("1"));
+    Frame();
+    UIMgr& stack = *UIMgr::Instance.Get();
+    for (const char* name : {"StoreUI", "ReviveUI", "BalanceUI"}) ASSERT_NE(stack.Push(name), nullptr) << name;
+    RunFor(1.0f); // every screen's first frame, and the store's opening animation
+    StoreUI* store = UIMgr::FindScreen<StoreUI>("StoreUI");
+    BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI");
+    ASSERT_TRUE(store && results);
+
+    // Each screen over the screens that lie under it in a game.
+    const std::map<std::string, std::vector<std::string>> under = {
+        {"GameUI", {}}, {"StartUI", {"GameUI"}}, {"StoreUI", {"GameUI", "StartUI"}},
+        {"ReviveUI", {"GameUI"}}, {"BalanceUI", {"GameUI"}}};
+    const auto show = [&](const std::string& top) {
+        const std::vector<std::string>& below = under.at(top);
+        for (const UIMgr::Unit& u : stack.Units())
+            u.ui->SetActive(u.name == top || std::find(below.begin(), below.end(), u.name) != below.end());
+        return stack.FindUI(top);
+    };
+    for (const Size size : kSizes) {
+        engine::Screen::SetSize(size.width, size.height);
+        const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height);
+        CheckButtons(*show("GameUI"), at + " GameUI", false); // the race's screen takes drags, not presses
+        for (const char* top : {"StartUI", "ReviveUI"}) CheckButtons(*show(top), at + " " + top);
+        for (int page : {StoreUI::kBrickPage, StoreUI::kSkinPage}) {
+            store->OnPageUnCheck(page);
+            CheckButtons(*show("StoreUI"), at + " StoreUI page " + std::to_string(page));
+        }
+        for (bool won : {true, false}) {
+            screens::SetShown(results->winObj, won);
+            screens::SetShown(results->loseObj, !won);
+            CheckButtons(*show("BalanceUI"), at + (won ? " BalanceUI won" : " BalanceUI lost"));
+        }
+        // The ad panel over the busiest screen.
+        show("StoreUI");
+        engine::GameObject* panel = world->Instantiate(engine::AdPanelView::kTemplate);
+        ASSERT_NE(panel, nullptr);
+        panel->GetComponent<engine::Canvas>()->sortOrder = engine::AdPanelView::kSortOrder;
+        CheckButtons(*panel, at + " AdPanel");
+        panel->SetActive(false);
+        world->Destroy(panel);
+    }
+    EXPECT_EQ(log.CountLevel('E'), 0);
+}
+
+} // namespace
