@@ -165,6 +165,37 @@ TEST_F(AdPanelTest, ARewardedAdClosedEarlyPaysNothingHoweverItIsClosedAndTheBack
     EXPECT_EQ(log.CountLevel('E'), 0);
 }
 
+TEST_F(AdPanelTest, ADoubleTapOnTheFreeDrawShowsOneAdAndPaysOneDraw) {
+    OpenLevel();
+    OpenStore();
+    const struct {
+        const char* how;
+        bool secondOnNextFrame;
+    } cases[] = {{"within one frame", false}, {"across two frames", true}};
+    int draws = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const engine::Vec2 at = PointOf(*store->adBtn);
+        const auto tap = [at] {
+            engine::Input::SetPointer(at, true);
+            engine::Input::SetPointer(at, false);
+        };
+        FrameWith([&] {
+            tap();
+            if (!c.secondOnNextFrame) tap();
+        });
+        if (c.secondOnNextFrame) FrameWith(tap);
+        Frame();
+        ASSERT_NE(Panel().Panel(), nullptr);
+        RunFor(6.0f); // the ad to its end, its draw, and the slot's next load
+        ++draws;
+        EXPECT_EQ(Panel().Panel(), nullptr) << "one ad, not a second after it";
+        EXPECT_EQ(PlayerSaver::GetAdDraw(), draws);
+        EXPECT_EQ(Global::Instance().OwnSkinCount(), 1 + draws);
+    }
+    EXPECT_EQ(log.CountLevel('E'), 0);
+}
+
 TEST_F(AdPanelTest, TheBackPressClosesTheStoreAndLeavesTheStartScreenAndTheRaceAlone) {
     OpenLevel();
     const auto screens = [] {

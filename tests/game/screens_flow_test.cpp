@@ -209,7 +209,10 @@ TEST_F(StartFlow, FirstFrameShowsSoundMarkHintAndOffer) {
 }
 
 TEST_F(StartFlow, RenameStoresTheTrimmedNameWholeAndRefusesBlanks) {
-    const std::string longName(300, 'x');
+    // A thousand characters in several scripts: Latin, CJK, Cyrillic, Arabic, Devanagari, emoji.
+    std::string longName;
+    const char* const pieces[] = {"x", "名", "Ж", "ع", "क", "😀", "é"};
+    for (int i = 0; i < 1000; ++i) longName += pieces[i % 7];
     struct Case {
         std::string typed;
         std::string stored; // empty: refused
