@@ -196,6 +196,27 @@ TEST_F(AdPanelTest, ADoubleTapOnTheFreeDrawShowsOneAdAndPaysOneDraw) {
     EXPECT_EQ(log.CountLevel('E'), 0);
 }
 
+TEST_F(AdPanelTest, AnAdOnScreenStaysOverTheNewSceneWhenTheSceneChanges) {
+    OpenLevel();
+    AdMgr::Instance().ShowAd(AdType::FullScreen, nullptr);
+    Frame();
+    ASSERT_NE(Panel().Panel(), nullptr);
+    ASSERT_TRUE(world->LoadScene("1")); // the scene changes under the ad
+    Frame();
+    Frame();
+    ASSERT_NE(Panel().Panel(), nullptr) << "built again in the new scene";
+    EXPECT_EQ(world->ActiveScene().FindObject("AdPanel"), Panel().Panel());
+    const engine::Vec2 tap = PointOf(*Start()->tapBtn);
+    FrameWith([&] {
+        engine::Input::SetPointer(tap, true);
+        engine::Input::SetPointer(tap, false);
+    });
+    EXPECT_EQ(GameMgr::Instance->gameState, GameState::Wait) << "the start screen under the ad is not tapped";
+    RunFor(3.0f);
+    EXPECT_EQ(Panel().Panel(), nullptr);
+    EXPECT_EQ(log.CountLevel('E'), 0);
+}
+
 TEST_F(AdPanelTest, TheBackPressClosesTheStoreAndLeavesTheStartScreenAndTheRaceAlone) {
     OpenLevel();
     const auto screens = [] {
