@@ -225,13 +225,13 @@ TEST(RandomPresses, OverEveryScreenNeverCrashLeaveAnErrorOrPayMoreThanTheRulesAl
         int coins = PlayerSaver::GetCoin(), adDraws = PlayerSaver::GetAdDraw(), trebles = PlayerSaver::GetAdBalanceAward();
         int rewardsEarned = 0;
         std::size_t linesSeen = 0;
-        const GameMgr* level = nullptr;
+        engine::Handle<GameMgr> level; // a handle: the next level's controller may reuse the address
         int levelRise = 0, levelTrebles = 0;
         while (!session.Over()) {
             session.Frame(GameSession::kFixedStep, [&] { presser.Feed(); });
             for (; linesSeen < log.lines.size(); ++linesSeen)
                 rewardsEarned += log.lines[linesSeen].rfind("[I] AdMgr HandleRewardedAdRewarded", 0) == 0;
-            if (GameMgr::Instance.Get() != level) {
+            if (GameMgr::Instance.Get() != level.Get()) {
                 level = GameMgr::Instance.Get();
                 levelRise = levelTrebles = 0;
             }
