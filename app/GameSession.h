@@ -23,6 +23,7 @@
 
 #include "engine/EngineComponents.h"
 #include "engine/ads/AdNetwork.h"
+#include "engine/ads/HouseAdNetwork.h"
 #include "game/pilot/RaceReport.h"
 
 class Autopilot;
@@ -101,7 +102,7 @@ private:
     std::string _savedDataFolder;
 
     engine::ComponentRegistry _registry;
-    std::unique_ptr<engine::AdNetwork> _houseAds;
+    std::unique_ptr<engine::HouseAdNetwork> _houseAds;
     std::unique_ptr<engine::World> _world;
     std::unique_ptr<engine::EngineSystems> _systems;
     std::unique_ptr<Autopilot> _pilot;

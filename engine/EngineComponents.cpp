@@ -20,8 +20,9 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     RegisterPhysicsComponents(registry);
 }
 
-EngineSystems::EngineSystems(World& w) : world(w), ui(w) {
+EngineSystems::EngineSystems(World& w) : world(w), adPanel(w), ui(w) {
     world.AddSystem(&ads);
+    world.AddSystem(&adPanel);
     world.AddSystem(&ui);
     world.AddSystem(&audio);
     world.AddSystem(&physics);
@@ -33,6 +34,7 @@ EngineSystems::~EngineSystems() {
     world.RemoveSystem(&physics);
     world.RemoveSystem(&audio);
     world.RemoveSystem(&ui);
+    world.RemoveSystem(&adPanel);
     world.RemoveSystem(&ads);
 }
 

@@ -2,6 +2,7 @@
 // Everything the engine offers to files and to the frame loop, in one place for the
 // application and the scenario tests.
 #include "engine/ads/AdEventQueue.h"
+#include "engine/ads/AdPanelView.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/data/ComponentRegistry.h"
 #include "engine/nav/NavigationSystem.h"
@@ -24,6 +25,7 @@ public:
 
     World& world;
     AdSystem ads; // first: ad events reach the game at the start of the frame
+    AdPanelView adPanel; // then the ad on screen, before any press is routed
     UiSystem ui;
     AudioSystem audio;
     NavigationSystem nav;

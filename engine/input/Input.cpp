@@ -1,6 +1,7 @@
 #include "engine/input/Input.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -12,6 +13,7 @@ struct State {
     bool up = false;
     std::string text;
     std::vector<TypedInput> typed;
+    bool back = false;
     bool textInputWanted = false;
     Vec4 textInputArea{0.0f};
     std::string composition;
@@ -39,6 +41,9 @@ bool Input::KeyPressed(Key key) {
     return std::any_of(typed.begin(), typed.end(), [key](const TypedInput& t) { return t.isKey && t.key == key; });
 }
 
+bool Input::BackPressed() { return S().back; }
+bool Input::TakeBack() { return std::exchange(S().back, false); }
+
 bool Input::TextInputWanted() { return S().textInputWanted; }
 void Input::SetTextInputWanted(bool wanted) {
     State& s = S();
@@ -60,7 +65,7 @@ void Input::SetComposition(std::string utf8, int cursor) {
 
 void Input::BeginFrame() {
     State& s = S();
-    s.down = s.up = false;
+    s.down = s.up = s.back = false;
     s.text.clear();
     s.typed.clear();
 }
@@ -85,6 +90,8 @@ void Input::AddText(std::string utf8) {
 }
 
 void Input::PressKey(Key key) { S().typed.push_back(TypedInput{true, key, {}}); }
+
+void Input::PressBack() { S().back = true; }
 
 void Input::Reset() { S() = State{}; }
 

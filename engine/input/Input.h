@@ -7,6 +7,7 @@
 //   Input::SetPointer({120, 300}, true);       // finger down at pixel (120, 300)
 //   Input::AddText("名");                      // UTF-8 from the text-input event
 //   Input::PressKey(Key::Backspace);
+//   Input::PressBack();                        // Escape, a phone's back, a gamepad's B
 //
 // Pixels have their origin at the top-left of the window, y down. There is one input per
 // process; tests start from Input::Reset().
@@ -40,6 +41,12 @@ public:
     static bool KeyPressed(Key key);
     // Text and keys of this frame in order (an input field needs "ab", Backspace, "c").
     static const std::vector<TypedInput>& Typed();
+    // The back key was pressed this frame (Escape, a phone's back gesture, a gamepad's B):
+    // the top of what is on screen goes back (an ad closes, the store closes, an offer is
+    // declined), nothing more. TakeBack answers true once per press, to whoever asks first,
+    // so one press never closes two things; the ad panel asks before the screens do.
+    static bool BackPressed();
+    static bool TakeBack();
 
     // Whether some widget wants typed text (the platform then starts its text input and
     // shows the on-screen keyboard).
@@ -67,6 +74,7 @@ public:
     static void AddText(std::string utf8);
     static void SetComposition(std::string utf8, int cursor);
     static void PressKey(Key key);
+    static void PressBack();
     // Everything back to the start state (pointer up at the origin, no text, default screen).
     static void Reset();
 };

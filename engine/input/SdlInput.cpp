@@ -148,15 +148,18 @@ void SdlInput::HandleKey(const SDL_KeyboardEvent& e) {
         else _steerKeys.erase(key);
     }
     if (!down) return;
+    const bool back = key == SDL_SCANCODE_ESCAPE || key == SDL_SCANCODE_AC_BACK;
     if (Input::TextInputWanted()) {
-        // Typing: the editing keys go to the field (held ones repeat, as in any text box).
+        // Typing: the editing keys go to the field (held ones repeat, as in any text box);
+        // back ends the editing, as it closes a phone's keyboard, and goes no further.
         if (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) Input::PressKey(Key::Return);
         else if (key == SDL_SCANCODE_BACKSPACE) Input::PressKey(Key::Backspace);
-        else if (key == SDL_SCANCODE_ESCAPE) Input::PressKey(Key::Escape);
+        else if (back) Input::PressKey(Key::Escape);
         return;
     }
-    if (e.repeat) return; // a held tap key taps once
+    if (e.repeat) return; // a held tap or back key acts once
     if (key == SDL_SCANCODE_SPACE || key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) _finger.RequestTap();
+    else if (back) Input::PressBack();
     else if (key == SDL_SCANCODE_P) _pause.TogglePlayerPause();
 }
 
@@ -171,6 +174,7 @@ void SdlInput::HandleButton(const SDL_ControllerButtonEvent& e) {
     }
     if (!down) return;
     if (button == SDL_CONTROLLER_BUTTON_A) _finger.RequestTap();
+    else if (button == SDL_CONTROLLER_BUTTON_B) Input::PressBack();
     else if (button == SDL_CONTROLLER_BUTTON_START) _pause.TogglePlayerPause();
 }
 

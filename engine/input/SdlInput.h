@@ -6,10 +6,12 @@
 //   turned into drawable pixels;
 // - the keyboard and the gamepad move a VirtualFinger: arrows or WASD and the left stick
 //   (or the d-pad) steer as a drag, Space, Return and the gamepad's A button tap;
+// - Escape, the keyboard's back key (a phone's back, as SDL reports it) and the gamepad's B
+//   button are the back press (Input::PressBack);
 // - while a widget wants typed text, the keyboard types instead: text, Return, Backspace and
-//   Escape go to Input, and the platform's text input is switched on, told where the field
-//   is (for the input method's window and the on-screen keyboard); an input method's
-//   composition goes to Input as it changes;
+//   Escape (or back, which ends the editing) go to Input, and the platform's text input is
+//   switched on, told where the field is (for the input method's window and the on-screen
+//   keyboard); an input method's composition goes to Input as it changes;
 // - losing the focus or being minimised pauses game time (FocusPause) and lets go of every
 //   held control, so no drag is stuck when the player comes back; P and the gamepad's Start
 //   button pause and resume by hand.

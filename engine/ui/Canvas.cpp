@@ -13,6 +13,7 @@ float Canvas::ScaleFactor() const {
     const float rh = std::max(referenceResolution.y, 1.0f);
     const float m = std::clamp(match, 0.0f, 1.0f);
     const float byWidth = screen.x / rw, byHeight = screen.y / rh;
+    if (scaleMode == CanvasScaleMode::Expand) return std::min(byWidth, byHeight);
     // Exact where the blend is trivial, so the reference shape gives round canvas sizes.
     if (m == 0.0f || byWidth == byHeight) return byWidth;
     if (m == 1.0f) return byHeight;

@@ -1,8 +1,13 @@
 #pragma once
 // The root of a screen's widgets. The canvas is laid out in canvas units: a reference
-// resolution (1080 x 1920, portrait) scaled to the real screen. `match` blends between
-// keeping the reference width (0) and keeping the reference height (1), geometrically, so
-// a screen twice as wide and half as tall as the reference at match 0.5 keeps scale 1.
+// resolution (1080 x 1920, portrait) scaled to the real screen, in one of two ways:
+// - Expand (the default): the largest scale at which the whole reference fits on the
+//   screen, so the canvas is at least as wide and at least as tall as the reference and a
+//   screen laid out for the reference is never cut, on a tall phone or in a landscape
+//   window; the spare room goes where the widgets' anchors send it.
+// - MatchWidthOrHeight: `match` blends between keeping the reference width (0) and keeping
+//   the reference height (1), geometrically, so a screen twice as wide and half as tall as
+//   the reference at match 0.5 keeps scale 1.
 // Canvas space has its origin at the lower-left corner, y up; screen pixels have theirs at
 // the top-left, y down.
 #include "engine/base/MathTypes.h"
@@ -11,10 +16,13 @@
 
 namespace engine {
 
+enum class CanvasScaleMode { Expand, MatchWidthOrHeight };
+
 class Canvas : public Component {
 public:
     Vec2 referenceResolution{1080.0f, 1920.0f};
-    float match = 0.5f;
+    CanvasScaleMode scaleMode = CanvasScaleMode::Expand;
+    float match = 0.5f; // MatchWidthOrHeight only
     // Higher sort orders are drawn later and receive the pointer first.
     int sortOrder = 0;
 

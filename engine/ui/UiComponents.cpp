@@ -22,6 +22,7 @@ constexpr std::array<std::string_view, 9> kAlignmentNames = {
 constexpr std::array<std::string_view, 4> kFillMethodNames = {"None", "Horizontal", "Vertical", "Radial360"};
 constexpr std::array<std::string_view, 2> kImageTypeNames = {"Simple", "Sliced"};
 constexpr std::array<std::string_view, 2> kTextOverflowNames = {"Ellipsis", "Overflow"};
+constexpr std::array<std::string_view, 2> kScaleModeNames = {"Expand", "MatchWidthOrHeight"};
 
 template <class E, std::size_t N>
 void ReadEnum(const Json& j, E& v, FieldReader& r, const std::array<std::string_view, N>& names) {
@@ -51,6 +52,13 @@ void ReadEnum(const Json& j, E& v, FieldReader& r, const std::array<std::string_
 
 void FieldCodec<Alignment>::Read(const Json& j, Alignment& v, FieldReader& r) { ReadEnum(j, v, r, kAlignmentNames); }
 Json FieldCodec<Alignment>::Write(const Alignment& v, const FieldWriter&) { return std::string(kAlignmentNames[int(v)]); }
+
+void FieldCodec<CanvasScaleMode>::Read(const Json& j, CanvasScaleMode& v, FieldReader& r) {
+    ReadEnum(j, v, r, kScaleModeNames);
+}
+Json FieldCodec<CanvasScaleMode>::Write(const CanvasScaleMode& v, const FieldWriter&) {
+    return std::string(kScaleModeNames[int(v)]);
+}
 
 void FieldCodec<FillMethod>::Read(const Json& j, FillMethod& v, FieldReader& r) { ReadEnum(j, v, r, kFillMethodNames); }
 Json FieldCodec<FillMethod>::Write(const FillMethod& v, const FieldWriter&) { return std::string(kFillMethodNames[int(v)]); }
@@ -89,6 +97,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
         .Field("sizeDelta", &RectTransform::sizeDelta);
     registry.Add<Canvas>("Canvas")
         .Field("referenceResolution", &Canvas::referenceResolution)
+        .Field("scaleMode", &Canvas::scaleMode)
         .Field("match", &Canvas::match)
         .Field("sortOrder", &Canvas::sortOrder);
     registry.Add<RectMask>("RectMask");

@@ -8,7 +8,7 @@
 //      {"type": "Button", "interactable": true}]}
 //
 // Enumerations are written by name ("alignment": "MiddleCenter", "fillMethod":
-// "Radial360"; their numbers are accepted too) and padding as {"left": 8, "top": 4, ...}.
+// "Radial360", "scaleMode": "Expand"; their numbers are accepted too) and padding as {"left": 8, "top": 4, ...}.
 // References (textComponent, placeholder, content, viewport) are object paths.
 // ScrollRect's normalised position is not a field: it follows from where the content is.
 //
@@ -17,6 +17,7 @@
 #include "engine/data/ComponentRegistry.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/ui/Alignment.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Text.h"
@@ -29,6 +30,12 @@ template <>
 struct FieldCodec<Alignment> {
     static void Read(const Json& j, Alignment& v, FieldReader& r);
     static Json Write(const Alignment& v, const FieldWriter&);
+};
+
+template <>
+struct FieldCodec<CanvasScaleMode> {
+    static void Read(const Json& j, CanvasScaleMode& v, FieldReader& r);
+    static Json Write(const CanvasScaleMode& v, const FieldWriter&);
 };
 
 template <>

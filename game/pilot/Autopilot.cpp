@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/ads/AdNetwork.h"
+#include "engine/ads/AdPanelView.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/scene/World.h"
@@ -100,15 +101,22 @@ bool Autopilot::DriveScreens(engine::World& world) {
     GameMgr& mgr = *GameMgr::Instance.Get();
     engine::AdNetwork& ads = engine::AdNetwork::Current();
 
-    // An ad on screen: watch it, or now and then close it at once.
+    // An ad on screen: watch it, or now and then close it at once with the panel's close
+    // button (straight through the network where no panel is drawn).
     if (ads.ShownPanel()) {
         if (!_adSeen) {
             _adSeen = true;
             _closeThisAd = _random.Value() < _shares.closeEarly;
         }
-        if (_closeThisAd && ads.CloseEarly()) {
-            ++_activity.adsClosedEarly;
-            _closeThisAd = false;
+        if (_closeThisAd) {
+            const auto* panel = world.GetSystem<engine::AdPanelView>();
+            engine::Button* close = panel ? panel->CloseButton() : nullptr;
+            if (close) {
+                if (Press(world, close, [this] { ++_activity.adsClosedEarly; })) _closeThisAd = false;
+            } else if (ads.CloseEarly()) {
+                ++_activity.adsClosedEarly;
+                _closeThisAd = false;
+            }
         }
         return true;
     }

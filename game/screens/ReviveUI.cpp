@@ -1,12 +1,14 @@
 #include "game/screens/ReviveUI.h"
 
 #include "engine/base/Log.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "game/race/GameMgr.h"
 #include "game/racers/Player.h"
+#include "game/screens/ScreenWidgets.h"
 #include "game/screens/UIMgr.h"
 #include "game/services/AdMgr.h"
 #include "game/services/AudioConst.h"
@@ -26,6 +28,10 @@ void ReviveUI::Update() {
     // The ad is longer than the offer: while it plays the countdown holds, or no revive
     // for an ad could ever arrive in time.
     if (_adShowing) return;
+    if (screens::IsTopScreen("ReviveUI") && engine::Input::TakeBack()) {
+        OnNoReviveClick();
+        return;
+    }
     takeTime += engine::World::Current()->Clock().deltaTime;
     if (takeTime > reviveTime) {
         Balance();

@@ -1,7 +1,8 @@
 #pragma once
 // The revive offer after the player's first fall into water: a countdown drawn as a filled
 // image that drains from full to empty. Watching a rewarded ad revives the racer on the
-// spot; declining, or letting the time run out, ends the race as a loss.
+// spot; declining (the decline button or the back press), or letting the time run out, ends
+// the race as a loss.
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
 #include "game/services/IAdResultListener.h"

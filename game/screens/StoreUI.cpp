@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/base/Text.h"
+#include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
@@ -137,6 +138,10 @@ void StoreUI::Awake() {
 void StoreUI::Start() {
     _pageCheck = kSkinPage;
     ShowPageButtons();
+}
+
+void StoreUI::Update() {
+    if (!_closing && screens::IsTopScreen("StoreUI") && engine::Input::TakeBack()) OnCloseClick();
 }
 
 void StoreUI::ShowPageButtons() {

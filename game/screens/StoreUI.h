@@ -4,7 +4,7 @@
 // Owned tiles can be chosen and show on the racer at once; unowned ones are shaded and are
 // won only by a lucky draw, paid with coins or with a rewarded ad. Closing plays the
 // store's closing animation, sends the camera back, and the animation's end removes the
-// screen.
+// screen; the back press closes it too.
 //
 // A tile's index in the per-page arrays is the item's id, and a page's three arrays have
 // the same length; the number of tiles bounds what a draw can pick.
@@ -55,6 +55,8 @@ public:
     void Awake() override;
     // Shows the skin page, centred on the skin in use.
     void Start() override;
+    // The back press closes the store, as its close button does, while it is the top screen.
+    void Update() override;
 
     // Refresh the price, the marks and the shades of a page.
     void ShowSkinChoose();

@@ -167,6 +167,7 @@ void CheckTenLevels(const std::string& extra, bool adsWork) {
         return int(std::count(list.begin(), list.end(), '|')) + 1;
     };
     EXPECT_EQ(owned("Skins") + owned("Bricks") - 2, coinDraws + adDraws);
+    if (adsWork) EXPECT_GT(r["pilot"]["adsClosedEarly"].get<int>(), 0) << "ads closed with the panel's close button";
     if (!adsWork) {
         EXPECT_FALSE(progress.contains("ADaward")) << "no ad, no reward";
         EXPECT_FALSE(progress.contains("AdBalanceAward"));

@@ -322,6 +322,29 @@ TEST_F(InputTest, AnInputMethodsCompositionIsKeptUntilCommittedAndThePlatformLea
     EXPECT_EQ(textInputAreas.size(), 2u) << "a new editing session tells the platform again";
 }
 
+TEST_F(InputTest, EscapeThePhonesBackKeyAndPadBAreOneBackPressThatTypingKeeps) {
+    for (const SDL_Event& back : {KeyEvent(true, SDL_SCANCODE_ESCAPE), KeyEvent(true, SDL_SCANCODE_AC_BACK),
+                                  PadButton(3, SDL_CONTROLLER_BUTTON_B, true)}) {
+        Frame({back});
+        EXPECT_TRUE(Input::BackPressed());
+        EXPECT_FALSE(Input::PointerHeld()) << "back is no tap";
+        EXPECT_TRUE(Input::TakeBack());
+        EXPECT_FALSE(Input::TakeBack()) << "one press goes back once";
+        Frame();
+        EXPECT_FALSE(Input::BackPressed()) << "for one frame";
+    }
+    Frame({KeyEvent(true, SDL_SCANCODE_ESCAPE, true)});
+    EXPECT_FALSE(Input::BackPressed()) << "a held key goes back once";
+
+    // Typing: back ends the editing and goes no further.
+    Input::SetTextInputWanted(true);
+    for (SDL_Scancode key : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_AC_BACK}) {
+        Frame({KeyEvent(true, key)});
+        EXPECT_TRUE(Input::KeyPressed(Key::Escape));
+        EXPECT_FALSE(Input::BackPressed());
+    }
+}
+
 TEST_F(InputTest, TheLeftStickSteersPastItsDeadZoneAndAPadThatGoesLetsGo) {
     Frame({PadAxis(1, SDL_CONTROLLER_AXIS_LEFTX, 5000)});
     EXPECT_FALSE(Input::PointerHeld()) << "inside the dead zone";

@@ -187,20 +187,27 @@ TEST_F(UiTest, GuardedListenerIsNotCalledOnceItsScreenIsGone) {
 
 struct CanvasCase {
     int width, height;
+    CanvasScaleMode mode;
     float match;
     float scale;
 };
 
-TEST_F(UiTest, CanvasScaleBlendsWidthAndHeightByMatch) {
+TEST_F(UiTest, CanvasScaleExpandsToFitTheReferenceOrBlendsWidthAndHeightByMatch) {
+    constexpr auto kMatch = CanvasScaleMode::MatchWidthOrHeight, kExpand = CanvasScaleMode::Expand;
     const CanvasCase cases[] = {
-        {540, 960, 0.5f, 0.5f},      // the reference shape at half size
-        {1080, 1080, 0.0f, 1.0f},    // fit width
-        {1080, 1080, 1.0f, 0.5625f}, // fit height: 1080 / 1920
-        {2160, 960, 0.5f, 1.0f},     // twice as wide, half as tall: the logs cancel
+        {540, 960, kMatch, 0.5f, 0.5f},      // the reference shape at half size
+        {1080, 1080, kMatch, 0.0f, 1.0f},    // fit width
+        {1080, 1080, kMatch, 1.0f, 0.5625f}, // fit height: 1080 / 1920
+        {2160, 960, kMatch, 0.5f, 1.0f},     // twice as wide, half as tall: the logs cancel
+        {540, 960, kExpand, 0.5f, 0.5f},     // the reference shape: both ways agree
+        {1080, 2400, kExpand, 0.5f, 1.0f},   // a tall phone keeps the width, grows taller
+        {1920, 1080, kExpand, 0.5f, 0.5625f}, // landscape keeps the height, grows wider
+        {320, 480, kExpand, 0.5f, 0.25f},    // a small, squat phone keeps the height
     };
     auto* c = canvas->GetComponent<Canvas>();
     for (const auto& k : cases) {
         Screen::SetSize(k.width, k.height);
+        c->scaleMode = k.mode;
         c->match = k.match;
         const std::string what = std::to_string(k.width) + "x" + std::to_string(k.height);
         EXPECT_NEAR(c->ScaleFactor(), k.scale, 1e-5) << what;
@@ -234,10 +241,12 @@ TEST_F(UiTest, AnchoredRectsFollowTheCanvasAndTheParentsScale) {
 
     // A wider screen at match 0 keeps the width: the bar stays, the badge rides up.
     Screen::SetSize(1080, 1080);
+    canvas->GetComponent<Canvas>()->scaleMode = CanvasScaleMode::MatchWidthOrHeight;
     canvas->GetComponent<Canvas>()->match = 0;
     ExpectRect(bar->CanvasRect(), 50, 50, 980, 200, "bar, square screen");
     ExpectRect(badge->CanvasRect(), 860, 960, 200, 100, "badge, square screen");
     Screen::SetSize(540, 960);
+    canvas->GetComponent<Canvas>()->scaleMode = CanvasScaleMode::Expand;
     canvas->GetComponent<Canvas>()->match = 0.5f;
 
     // A centred 400 x 400 panel at half scale: it and everything in it shrink around its
@@ -732,7 +741,7 @@ TEST_F(ScrollTest, DragMovesContentWithTheFingerAndCancelsTheClick) {
 
 TEST_F(UiTest, TemplateFileWiresWidgetsByRegisteredFields) {
     const Json doc = Json::parse(R"({"objects": [{"name": "Screen", "components": [
-        {"type": "Canvas", "sortOrder": 3, "match": 0},
+        {"type": "Canvas", "sortOrder": 3, "scaleMode": "MatchWidthOrHeight", "match": 0},
         {"type": "RectTransform"}], "children": [
       {"name": "Play", "components": [
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
@@ -757,6 +766,7 @@ TEST_F(UiTest, TemplateFileWiresWidgetsByRegisteredFields) {
 
     auto* canvasC = screen->GetComponent<Canvas>();
     EXPECT_EQ(canvasC->sortOrder, 3);
+    EXPECT_EQ(canvasC->scaleMode, CanvasScaleMode::MatchWidthOrHeight);
     EXPECT_EQ(canvasC->match, 0.0f);
     GameObject& play = screen->transform().Find("Play")->gameObject();
     auto* image = play.GetComponent<Image>();

@@ -209,7 +209,10 @@ TEST_F(StartFlow, FirstFrameShowsSoundMarkHintAndOffer) {
 }
 
 TEST_F(StartFlow, RenameStoresTheTrimmedNameWholeAndRefusesBlanks) {
-    const std::string longName(300, 'x');
+    // A thousand characters in several scripts: Latin, CJK, Cyrillic, Arabic, Devanagari, emoji.
+    std::string longName;
+    const char* const pieces[] = {"x", "名", "Ж", "ع", "क", "😀", "é"};
+    for (int i = 0; i < 1000; ++i) longName += pieces[i % 7];
     struct Case {
         std::string typed;
         std::string stored; // empty: refused
@@ -367,6 +370,22 @@ TEST_F(ReviveFlow, RewardAfterDeclineIsIgnored) {
     EXPECT_FALSE(player->isRevive);
     EXPECT_TRUE(stack->HasUI("BalanceUI"));
     ASSERT_EQ(mgr->ranks.size(), 1u) << "one loss";
+}
+
+TEST_F(ReviveFlow, TheBackPressDeclinesButNotWhileTheAdIsOnScreen) {
+    OpenRevive();
+    Tap("Canvas/ReviveUI/Panel/ReviveBtn");
+    revive->OnAdShow();
+    session->Frame(1 / 60.0f, [] { engine::Input::PressBack(); });
+    EXPECT_TRUE(stack->HasUI("ReviveUI")) << "the back press is the ad's while it is on screen";
+    revive->OnAdClosed(); // left early: no reward
+    session->Frame(1 / 60.0f, [] { engine::Input::PressBack(); });
+    EXPECT_FALSE(stack->HasUI("ReviveUI"));
+    EXPECT_EQ(player->roleState, RoleState::DIE);
+    EXPECT_TRUE(stack->HasUI("BalanceUI"));
+    ASSERT_EQ(mgr->ranks.size(), 1u) << "one loss";
+    session->Frame(1 / 60.0f, [] { engine::Input::PressBack(); });
+    EXPECT_TRUE(stack->HasUI("BalanceUI")) << "the results screen has no way back";
 }
 
 // --- Results screen ---
