@@ -7,9 +7,13 @@
 
 #include <cstdlib>
 
+#include "engine/ads/AdPanelView.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/core/Global.h"
 #include "game/pilot/Autopilot.h"
 #include "game/race/GameMgr.h"
 #include "game/racers/Player.h"
@@ -17,6 +21,7 @@
 #include "game/screens/ReviveUI.h"
 #include "game/screens/StoreUI.h"
 #include "game/screens/UIMgr.h"
+#include "game/services/AdMgr.h"
 #include "support/GlWindow.h"
 #include "support/RaceFixture.h"
 
@@ -176,8 +181,10 @@ TEST_F(ScreensOnScreen, TheResultsOfAWinListEveryRacer) {
     }
 }
 
-TEST_F(ScreensOnScreen, TheStoreShowsEachPageWithItsTiles) {
+TEST_F(ScreensOnScreen, TheStoreShowsEachPageWithItsTilesAndItsAdPanel) {
     REQUIRE_GL_WINDOW(window);
+    Global::Instance().Init();
+    AdMgr::Instance().Init(); // on the session's house network: the store's ad loads meanwhile
     ASSERT_TRUE(world->LoadScene("1"));
     RunFor(0.5f);
     ASSERT_TRUE(Tap(*world->ActiveScene().FindObject("Canvas/StartUI/SideBar/StoreBtn")));
@@ -202,6 +209,17 @@ TEST_F(ScreensOnScreen, TheStoreShowsEachPageWithItsTiles) {
     ExpectPanel("Canvas/StoreUI/Panel/BrickTab/Check");
     ASSERT_FALSE(store->brickItems.empty());
     EXPECT_GT(Shown(&store->brickItems[0]->gameObject()), 0.6) << "the first brick style's tile";
+
+    // The free draw's rewarded ad: the house ad's panel over everything.
+    ASSERT_TRUE(Tap(*world->ActiveScene().FindObject("Canvas/StoreUI/Panel/AdBtn")));
+    RunFor(0.5f);
+    engine::AdPanelView& ads = systems->adPanel;
+    ASSERT_NE(ads.Panel(), nullptr) << "the ad is on screen";
+    Shoot("ad-panel");
+    EXPECT_GT(Shown(&ads.Panel()->transform().Find("Backdrop")->gameObject()), 0.9) << "the panel covers the screen";
+    for (const engine::Text* label : {ads.KindLabel(), ads.SecondsLabel()})
+        EXPECT_GT(Measure(&label->gameObject()).pixels, 40) << label->gameObject().Name();
+    EXPECT_GT(Shown(&ads.CloseButton()->gameObject()), 0.3) << "its close button";
 }
 
 } // namespace
