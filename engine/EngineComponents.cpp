@@ -20,7 +20,8 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     RegisterPhysicsComponents(registry);
 }
 
-EngineSystems::EngineSystems(World& w) : world(w), ui(w) {
+EngineSystems::EngineSystems(World& w, std::unique_ptr<AudioBackend> soundDevice)
+    : world(w), ui(w), audio(std::move(soundDevice)) {
     world.AddSystem(&ads);
     world.AddSystem(&ui);
     world.AddSystem(&audio);
