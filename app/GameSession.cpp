@@ -41,7 +41,7 @@ GameSession::GameSession(SessionSettings settings) : _settings(std::move(setting
     engine::AdNetwork::SetCurrent(s.adNetwork ? s.adNetwork : _houseAds.get());
 
     _world = std::make_unique<engine::World>(assets, _registry);
-    _systems = std::make_unique<engine::EngineSystems>(*_world);
+    _systems = std::make_unique<engine::EngineSystems>(*_world, s.soundDevice ? s.soundDevice() : nullptr);
     // The house network opens and closes its panel through the world's ad panel.
     if (_houseAds) _houseAds->SetPresenter(&_systems->adPanel);
     if (s.gameRules) AttachGameRules(*_world);

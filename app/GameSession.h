@@ -44,6 +44,8 @@ struct SessionSettings {
     double autoplayBoundSeconds = 600;
     std::string firstScene = "boot"; // empty: none (a test builds its objects by hand)
     bool fixedStep = false;          // a window run steps at kFixedStep too (always with autoplay)
+    // Makes the sound device for the run (a window run's mixer); empty: the run is silent.
+    std::function<std::unique_ptr<engine::AudioBackend>()> soundDevice;
 };
 
 // The exit code of an autoplayed run that ended before all its levels were played (a level

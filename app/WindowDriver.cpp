@@ -6,12 +6,15 @@
 #include <chrono>
 #include <vector>
 
+#include "engine/audio/MixerAudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
+#include "engine/platform/NativeBridge.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Toast.h"
 
 namespace {
 
@@ -67,10 +70,18 @@ std::optional<RunResult> RunWindowed(const SessionSettings& settings, const Wind
     if (!window) return std::nullopt;
     engine::Log::Info("Drawing with " + engine::Renderer::Description());
 
+    // Gamepads come and go as devices: the input opens them, the native side rumbles them.
+    const bool gamepads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!gamepads) engine::Log::Warning(std::string("No gamepads in this run: ") + SDL_GetError());
+
     RunResult result;
     FrameTimes times;
     {
-        GameSession session(settings);
+        SessionSettings withSound = settings; // a window run is heard; a headless one stays silent
+        withSound.soundDevice = [] { return std::make_unique<engine::MixerAudioBackend>(); };
+        GameSession session(withSound);
+        engine::DesktopBridge desktop([&](const std::string& text) { engine::Toast::Show(session.World(), text); });
+        engine::BridgeInUse bridgeInUse(desktop);
         engine::Renderer renderer;
         AttachedSystem drawing(session.World(), renderer);
         engine::SdlInput input({.tapPoint = [&] { return session.Systems().ui.DefaultButtonPoint(); }});
@@ -124,5 +135,6 @@ std::optional<RunResult> RunWindowed(const SessionSettings& settings, const Wind
         if (exitCode != 0 && result.exitCode == 0) result.exitCode = exitCode;
         result.report["render"] = times.ToJson();
     }
+    if (gamepads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     return result;
 }

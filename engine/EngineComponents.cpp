@@ -20,7 +20,8 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     RegisterPhysicsComponents(registry);
 }
 
-EngineSystems::EngineSystems(World& w) : world(w), adPanel(w), ui(w) {
+EngineSystems::EngineSystems(World& w, std::unique_ptr<AudioBackend> soundDevice)
+    : world(w), adPanel(w), ui(w), audio(std::move(soundDevice)) {
     world.AddSystem(&ads);
     world.AddSystem(&adPanel);
     world.AddSystem(&ui);

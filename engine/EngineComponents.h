@@ -18,7 +18,8 @@ void RegisterEngineComponents(ComponentRegistry& registry);
 // The engine's frame systems for one world: attached while this object lives.
 class EngineSystems {
 public:
-    explicit EngineSystems(World& world);
+    // `soundDevice`: the device the audio system opens; none (or one that fails) runs silent.
+    explicit EngineSystems(World& world, std::unique_ptr<AudioBackend> soundDevice = nullptr);
     ~EngineSystems();
     EngineSystems(const EngineSystems&) = delete;
     EngineSystems& operator=(const EngineSystems&) = delete;
