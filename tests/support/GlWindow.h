@@ -15,8 +15,8 @@ public:
     // The window, or nullptr with `error` saying why no GL context could be made.
     static engine::Window* Get(std::string& error) {
         static std::string failure;
-        // Kept open to the end of the process: closing it unloads the GL driver, whose own
-        // allocations would then show as leaks of an unknown module.
+        // Kept open to the end of the process: one context serves every test of the
+        // program, and the GL driver is loaded once.
         static engine::Window* window = [] {
             setenv("SDL_VIDEODRIVER", "offscreen", 0);
             engine::WindowOptions options;
