@@ -2,8 +2,8 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
-#include "engine/base/AssetReader.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GameFont.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/TextMesh.h"
 #include "engine/scene/GameObject.h"
@@ -58,12 +58,8 @@ LabelDrawer::~LabelDrawer() {
 
 void LabelDrawer::Draw(Scene& scene, const Camera& camera, const Mat4& viewProjection, GlProgram& sprite,
                        const std::function<void()>& draw, std::vector<float>& vertices) {
+    if (!EnsureGameFont()) return;
     Font& font = Font::Shared();
-    if (!font.IsLoaded()) {
-        if (_fontTried) return;
-        _fontTried = true; // the font says once why it cannot be used
-        if (!font.Load(AssetReader::Shared().Root() + "/fonts/ui.ttf")) return;
-    }
     auto visible = [&](const GameObject& o) { return (camera.cullingMask & (1 << o.Layer())) != 0; };
 
     std::vector<Label> labels;

@@ -33,7 +33,6 @@ public:
 private:
     GLuint _atlas = 0;
     std::uint64_t _generation = ~std::uint64_t(0);
-    bool _fontTried = false;
 };
 
 } // namespace engine

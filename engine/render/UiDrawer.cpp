@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/base/AssetReader.h"
 #include "engine/base/Text.h"
 #include "engine/base/Utf8.h"
 #include "engine/input/Input.h"
+#include "engine/render/GameFont.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/GlShaderSources.h"
 #include "engine/render/SpriteCache.h"
@@ -86,7 +86,6 @@ struct UiDrawer::Impl {
     GlProgram program{glsl::kUiVertex, glsl::kUiFragment, "ui"};
     GLuint vao = 0, vbo = 0, atlas = 0;
     std::uint64_t atlasGeneration = ~std::uint64_t(0);
-    bool fontTried = false;
     SpriteCache sprites;
     std::vector<float> vertices;
     std::vector<Batch> batches;
@@ -231,13 +230,7 @@ struct UiDrawer::Impl {
 
     // ---- Text ----
 
-    bool FontReady() {
-        Font& font = Font::Shared();
-        if (font.IsLoaded()) return true;
-        if (fontTried) return false;
-        fontTried = true; // the font says once why it cannot be used
-        return font.Load(AssetReader::Shared().Root() + "/fonts/ui.ttf");
-    }
+    bool FontReady() { return EnsureGameFont(); }
 
     int PixelSize(const Text& t) const {
         return std::clamp(int(std::lround(float(t.fontSize) * scale)), Font::kMinPixelSize, Font::kMaxPixelSize);
