@@ -103,8 +103,8 @@ void main() {
         float sun = diffuse > 0.0 ? SunVisibility(vWorld, diffuse) : 1.0;
         vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
         vec3 h = normalize(uToSun + v);
-        float spec = pow(max(dot(n, h), 0.0), 32.0) * 0.12 * diffuse;
-        color = uColor.rgb * (ambient + uSunColor * diffuse * sun) + uSunColor * spec * sun;
+        float specular = pow(max(dot(n, h), 0.0), 32.0) * 0.12 * diffuse;
+        color = uColor.rgb * (ambient + uSunColor * diffuse * sun) + uSunColor * specular * sun;
     }
     float fog = clamp((distance - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
     fragColor = vec4(mix(color, uFogColor, fog * fog), uColor.a);

@@ -10,9 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/prefs/PrefsStore.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace {
+
+using testsupport::ReadBytes;
 
 // Runs the binary with autoplay on the data folder dir/name; its report is parsed, its stderr
 // kept in dir/name.err.
@@ -25,11 +28,6 @@ nlohmann::json Play(const testsupport::TempDir& dir, const std::string& name, in
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expectedExit) << command << " gave " << status;
     std::ifstream in(report);
     return nlohmann::json::parse(in, nullptr, false);
-}
-
-std::string ReadText(const std::string& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 TEST(Autoplay, PlaysLevelOneToItsEndTheSameWayForTheSameSeed) {
@@ -104,7 +102,7 @@ TEST(Autoplay, ARunThatEndsBeforeItsLevelsSaysWhyAndFails) {
     EXPECT_EQ(r["stoppedShort"], why);
     EXPECT_EQ(r["levelsAsked"], 2);
     EXPECT_EQ(r["levelsPlayed"], 0);
-    EXPECT_NE(ReadText(dir.File("d.err")).find("[W] Autoplay: 0 of 2 levels played: " + why + "\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(dir.File("d.err")).find("[W] Autoplay: 0 of 2 levels played: " + why + "\n"), std::string::npos);
 }
 
 } // namespace

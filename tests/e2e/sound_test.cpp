@@ -5,21 +5,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace {
 
-int ExitCodeOf(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using testsupport::ExitCodeOf;
+using testsupport::ReadBytes;
 
 // The largest magnitude among 16-bit samples.
 int Peak(const std::string& raw) {

@@ -4,21 +4,14 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace {
 
-int ExitCodeOf(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using testsupport::ExitCodeOf;
+using testsupport::ReadBytes;
 
 // Width and height from a PNG's header; zeros when it is not one.
 std::pair<int, int> PngSize(const std::string& bytes) {

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "engine/prefs/PrefsStore.h"
 #include "tests/support/FaultyDisk.h"
+#include "tests/support/Files.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using engine::PrefsStore;
 using testsupport::FaultyDisk;
 using testsupport::LogCapture;
+using testsupport::ReadBytes;
 using testsupport::TempDir;
 
 namespace {
@@ -22,13 +23,6 @@ namespace {
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // Everything in `folder` whose name starts with "prefs.db.damaged-" (companions excluded).

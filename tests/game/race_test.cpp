@@ -296,10 +296,7 @@ TEST_F(RaceTest, PropsStartWhenRunIntoAndExtendWhenTakenAgain) {
 }
 
 TEST_F(RaceTest, APortalPutsTheRacerAtItsExitAtHeightZeroFacingTheExitsWay) {
-    ASSERT_TRUE(world->LoadScene("3")); // the first course with portals
-    Frame();
-    Frame();
-    ASSERT_TRUE(Tap(UIMgr::Instance->FindUI("StartUI")->GetComponent<StartUI>()->tapBtn->gameObject()));
+    StartLevel("3"); // the first course with portals
     RunUntilPlay();
     Player& p = ThePlayer();
     engine::GameObject* portal = world->ActiveScene().FindObject("Portal0");
@@ -319,10 +316,7 @@ TEST_F(RaceTest, APortalPutsTheRacerAtItsExitAtHeightZeroFacingTheExitsWay) {
 namespace {
 
 TEST_F(RaceTest, RobotsTakeAShortcutOnlyWithBricksEnoughToPaveItAndOnlyOnce) {
-    ASSERT_TRUE(world->LoadScene("3"));
-    Frame();
-    Frame();
-    ASSERT_TRUE(Tap(UIMgr::Instance->FindUI("StartUI")->GetComponent<StartUI>()->tapBtn->gameObject()));
+    StartLevel("3");
     RunUntilPlay();
     engine::GameObject* strip = world->ActiveScene().FindObject("ShortCut0");
     ASSERT_NE(strip, nullptr);
@@ -354,10 +348,7 @@ const char* const kShortCutCourse = R"({"grid": 4, "platforms": 1, "shortcuts": 
 // comes upon it unaided and cuts across it, and only that one.
 TEST_F(RaceTest, ARobotWithTheBricksTakesABuiltShortcutOnItsWay) {
     WriteScene("shortcut", BuildScene(nlohmann::ordered_json::parse(kShortCutCourse)).dump());
-    ASSERT_TRUE(world->LoadScene("shortcut"));
-    Frame();
-    Frame();
-    ASSERT_TRUE(Tap(UIMgr::Instance->FindUI("StartUI")->GetComponent<StartUI>()->tapBtn->gameObject()));
+    StartLevel("shortcut");
     RunUntilPlay();
     engine::GameObject* strip = world->ActiveScene().FindObject("ShortCut0");
     ASSERT_NE(strip, nullptr);
