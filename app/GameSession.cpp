@@ -42,8 +42,6 @@ GameSession::GameSession(SessionSettings settings) : _settings(std::move(setting
 
     _world = std::make_unique<engine::World>(assets, _registry);
     _systems = std::make_unique<engine::EngineSystems>(*_world, s.soundDevice ? s.soundDevice() : nullptr);
-    // The house network opens and closes its panel through the world's ad panel.
-    if (_houseAds) _houseAds->SetPresenter(&_systems->adPanel);
     if (s.gameRules) AttachGameRules(*_world);
     if (!s.firstScene.empty() && !_world->LoadScene(s.firstScene)) {
         engine::Log::Error("The scene \"" + s.firstScene + "\" cannot be loaded; stopping");
@@ -58,7 +56,6 @@ GameSession::GameSession(SessionSettings settings) : _settings(std::move(setting
 
 GameSession::~GameSession() {
     _pilot.reset();
-    if (_houseAds) _houseAds->SetPresenter(nullptr);
     _systems.reset();
     _world.reset();
     engine::AdNetwork::SetCurrent(nullptr);

@@ -8,8 +8,8 @@
 //
 // A world system, run after the AdSystem (which brings the network up to the frame) and
 // before the UiSystem (which routes the frame's presses): the panel is there, or gone,
-// before any press of the frame is looked at. It is also the network's presenter, so the
-// panel opens and closes in the very delivery of the events that say so.
+// before any press of the frame is looked at. It reads the panel from whichever network is
+// current, so the house network and the tests' scripted one show alike.
 //
 // The panel lives in the active scene: a scene change takes it along, and the next frame
 // builds it again in the new scene if the ad is still on.
@@ -26,7 +26,7 @@ class Button;
 class GameObject;
 class Text;
 
-class AdPanelView : public WorldSystem, public AdPresenter {
+class AdPanelView : public WorldSystem {
 public:
     static constexpr const char* kTemplate = "ui/AdPanel";
     // Over every screen: higher than any sort order a screen uses.
@@ -35,10 +35,6 @@ public:
     explicit AdPanelView(World& world) : _world(world) {}
 
     void OnInput(World& world) override;
-
-    void ShowPanel(const AdPanel& panel) override { Sync(panel); }
-    void UpdatePanel(const AdPanel& panel) override { Sync(panel); }
-    void HidePanel() override { Sync(std::nullopt); }
 
     // The panel's close button: the ad closes (a rewarded one forfeits its reward). Once
     // per ad: a second press, or a back press, while the close is on its way does nothing.
