@@ -223,11 +223,7 @@ void GameMgr::GameOver(bool win) {
     isWin = win;
     if (win) PlayerSaver::RaiseLevelId();
     else AddRank(GetRoleNum(), player ? player->roleName : std::string(), true);
-    ui->Push("BalanceUI");
-    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {
-        results->Init(PlayerSaver::GetLevelId() - 1);
-        results->UpdateShowRank();
-    }
+    BalanceUI::Open();
 }
 
 void GameMgr::GameSprint() {

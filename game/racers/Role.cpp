@@ -448,9 +448,8 @@ void Role::RunToEndStand() {
         if (rank == 1) {
             engine::Log::Info("玩家开始冲刺");
             end->ShowScorePoints();
-        } else if (UIMgr* ui = UIMgr::Instance.Get()) {
-            ui->Push("BalanceUI");
-            ShowResults();
+        } else {
+            BalanceUI::Open();
         }
     } else if (auto* agent = navMeshAgent.Get()) {
         agent->SetStopped(true);
@@ -506,18 +505,7 @@ void Role::GamePlayerEnd() {
         });
         if (auto* camera = World().ActiveScene().FindObjectOfType<CameraMgr>()) camera->MoveScoreEnd(platform, t);
     }
-    if (UIMgr* ui = UIMgr::Instance.Get()) {
-        ui->Push("BalanceUI");
-        ShowResults();
-    }
-}
-
-void Role::ShowResults() {
-    // The list shows from the first frame: the places taken so far, the open ones as open.
-    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {
-        results->Init(PlayerSaver::GetLevelId() - 1);
-        results->UpdateShowRank();
-    }
+    BalanceUI::Open();
 }
 
 // --- Skins ---

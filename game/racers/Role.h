@@ -99,8 +99,6 @@ private:
     void PaveStep(bool onPaved);
     void LayTopBrick();
     void ArriveAtStand(engine::Handle<engine::GameObject> stand);
-    // Opens the results with this race's list (the screen was just pushed).
-    void ShowResults();
     void PlaceInBasket(engine::GameObject& brick, int index);
 
     bool _forbidBack = false;

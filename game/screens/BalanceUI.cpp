@@ -49,6 +49,16 @@ std::vector<std::string> RobotNames(const GameMgr& mgr) {
 
 void BalanceUI::Init(int fromLevel) { _curLevelId = fromLevel; }
 
+void BalanceUI::Open() {
+    UIMgr* ui = UIMgr::Instance.Get();
+    if (!ui) return;
+    ui->Push("BalanceUI");
+    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {
+        results->Init(PlayerSaver::GetLevelId() - 1);
+        results->UpdateShowRank();
+    }
+}
+
 void BalanceUI::Awake() {
     if (engine::Button* treble = trebleBtn.Get()) treble->onClick.AddListener([this] { OnAdCLick(); }, this);
     if (engine::Button* ok = okBtn.Get()) ok->onClick.AddListener([this] { OnOkCLick(); }, this);

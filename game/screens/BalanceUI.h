@@ -53,6 +53,9 @@ public:
 
     // Right after the push: the level number the screen reports on.
     void Init(int fromLevel);
+    // Pushes the results for the level the store's LevelId now follows, with the list filled
+    // from the first frame: the places taken so far, the open ones as open.
+    static void Open();
 
     void Awake() override;
     void Start() override;
