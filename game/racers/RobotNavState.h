@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 // What a robot's navigation is doing.
 enum class RobotNavState : int {
@@ -14,3 +15,6 @@ public:
     static constexpr int AREA_SHORTCUT = 4;
     static constexpr int AREA_ROAD = 31;
 };
+
+// The areas a robot's agent may use while shortcuts are closed to it: every area but theirs.
+inline constexpr std::uint32_t kRobotCourseAreas = ~(std::uint32_t(1) << RoleNavArea::AREA_SHORTCUT);
