@@ -118,7 +118,7 @@ std::vector<std::string> CheckShortCutStrips(engine::Scene& scene, const engine:
     std::vector<std::string> problems;
     const CourseGraph graph = BuildCourseGraph(scene);
     LevelEnd* end = FindAnywhere<LevelEnd>(scene);
-    const constexpr std::uint32_t strip = engine::NavAreaBit(RoleNavArea::AREA_SHORTCUT);
+    constexpr std::uint32_t strip = engine::NavAreaBit(RoleNavArea::AREA_SHORTCUT);
     for (ShortCut* shortCut : FindAll<ShortCut>(scene)) {
         const engine::Transform& node = shortCut->transform();
         const std::string& name = shortCut->gameObject().Name();

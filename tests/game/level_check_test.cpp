@@ -2,6 +2,7 @@
 // them, what lies off the course, shortcut strips, and scenes that repeat a course.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,21 @@ TEST_F(LevelCheckTest, AShortcutStripMustSpanWaterBetweenTwoLands) {
     Object(scene, "ShortCut0")["position"] = {0, 0.05, 15};
     EXPECT_EQ(Joined(CheckShortCutStrips(Open("strip", scene), systems->nav)),
               "shortcut \"ShortCut0\" does not lie over water between two land masses\n");
+}
+
+// With its lane gone the gap is spanned by the shortcut strip alone: robots, kept off it,
+// have no way from the grid, though one that entered the strip would reach the finish.
+TEST_F(LevelCheckTest, AGapOnlyAShortcutSpansLeavesTheRobotsNoWay) {
+    Json scene = Built(R"({"grid": 2, "platforms": 1, "shortcuts": [{"gap": 0}],
+        "segments": [{"island": 30, "spawners": [[0, 12]]}, {"water": 10}, {"island": 30}]})");
+    Json& objects = scene["objects"];
+    objects.erase(std::find_if(objects.begin(), objects.end(), [](const Json& o) { return o.value("name", "") == "Lane0"; }));
+    engine::Scene& level = Open("nolane", scene);
+    EXPECT_EQ(Joined(CheckLevel(level, &systems->nav)),
+              "no path over the course from start slot \"Slot0\" to the end point\n"
+              "no path over the course from start slot \"Slot1\" to the end point\n");
+    EXPECT_EQ(Joined(CheckWaterCrossings(level)), "no way over the lanes and portals leads from the start land to the finish land\n");
+    EXPECT_EQ(Joined(CheckShortCutStrips(level, systems->nav)), "");
 }
 
 TEST_F(LevelCheckTest, ASceneRepeatingACourseOrItsShapeIsNamed) {
