@@ -37,7 +37,17 @@ std::optional<std::string> NavBaker::Bake(const std::string& name, std::string& 
         error = e.what();
         return std::nullopt;
     }
+    // A surface the build leaves out is a fault of the scene: the bake fails, naming it.
+    std::string leftOut;
+    const int sink = engine::Log::AddSink([&](engine::LogLevel level, std::string_view text) {
+        if (level == engine::LogLevel::Error) leftOut += (leftOut.empty() ? "" : "; ") + std::string(text);
+    });
     std::optional<std::string> bytes = engine::BakeNavMesh(scene, _session->Systems().nav.Settings(), error);
+    engine::Log::RemoveSink(sink);
+    if (!leftOut.empty() && error.empty()) {
+        error = leftOut;
+        return std::nullopt;
+    }
     return bytes;
 }
 

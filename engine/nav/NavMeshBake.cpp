@@ -85,6 +85,8 @@ std::string TileProblem(const std::vector<unsigned char>& bytes, int polygonCoun
     if (h.polyCount != polygonCount) return Cat("the Detour tile holds ", h.polyCount, " polygons, the file says ", polygonCount);
     if (h.offMeshConCount != 0 || h.x != 0 || h.y != 0 || h.layer != 0) return "the Detour tile is not a solo mesh";
     if (h.detailMeshCount != h.polyCount) return "the Detour tile's detail meshes do not match its polygons";
+    for (float f : {h.bmin[0], h.bmin[1], h.bmin[2], h.bmax[0], h.bmax[1], h.bmax[2], h.bvQuantFactor})
+        if (!std::isfinite(f)) return "the Detour tile's bounds are not finite";
     const auto n = [](int count) { return std::size_t(count); };
     const std::size_t vertsAt = Align4(sizeof(dtMeshHeader));
     const std::size_t polysAt = vertsAt + Align4(sizeof(float) * 3 * n(h.vertCount));
@@ -139,14 +141,12 @@ std::uint64_t NavInputFingerprint(const NavBuildInput& input, const NavBuildSett
     h.U32(kBuildRevision);
     h.U32(std::uint32_t(DT_NAVMESH_VERSION));
     for (float f : {s.cellSize, s.cellHeight, s.agentHeight, s.agentRadius, s.maxClimb, s.maxSlope}) h.F32(f);
-    h.U32(std::uint32_t(input.indices.size() / 3));
-    for (std::size_t t = 0; t + 2 < input.indices.size(); t += 3) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            const Vec3& v = input.vertices[std::size_t(input.indices[t + k])];
-            h.F32(v.x), h.F32(v.y), h.F32(v.z);
-        }
-        h.U32(std::uint32_t(input.areas[t / 3]));
-    }
+    // All of it, unreferenced corners too: they widen the grid's bounds, which moves its cells.
+    h.U32(std::uint32_t(input.vertices.size()));
+    for (const Vec3& v : input.vertices) h.F32(v.x), h.F32(v.y), h.F32(v.z);
+    h.U32(std::uint32_t(input.indices.size()));
+    for (int i : input.indices) h.U32(std::uint32_t(i));
+    for (int a : input.areas) h.U32(std::uint32_t(a));
     return h.Value();
 }
 
