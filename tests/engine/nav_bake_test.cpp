@@ -125,6 +125,17 @@ TEST_F(NavBakeTest, BakeOfSurfacesThatMovedSinceIsOutOfDateAndTheMeshIsBuilt) {
     EXPECT_EQ(path.status, NavPathStatus::Complete);
 }
 
+TEST_F(NavBakeTest, BakeMadeWithOtherBuildSettingsIsOutOfDate) {
+    std::ofstream(NavFile(), std::ios::binary) << Bake();
+    NavBuildSettings coarser = nav.Settings();
+    coarser.cellSize = 0.25f;
+    nav.SetSettings(coarser);
+    testsupport::LogCapture log;
+    Open(log);
+    EXPECT_TRUE(log.ContainsPrefix("[W] Navigation mesh of scene \"level\": " + NavFile() + " is out of date"));
+    EXPECT_TRUE(nav.HasMesh());
+}
+
 TEST_F(NavBakeTest, DamagedBakeIsRefusedWithAnErrorAndTheMeshIsBuilt) {
     const std::string good = Bake();
     const struct {
