@@ -5,9 +5,10 @@
 // Recast, into one Detour mesh (levels are small: a few hundred units across), unless the
 // scene's assets hold a bake of the same surfaces (NavMeshBake.h): that one is loaded
 // instead. A bake that no longer matches the surfaces logs a warning, a damaged one an
-// error; either way the mesh is then built. Queries and agents use Detour on it. A scene without surfaces gets no mesh; that is only an error
-// when an agent asks for a path there (logged once per scene). A build that finds
-// surfaces but no walkable polygon, or fails, logs an error and leaves agents pathless.
+// error; either way the mesh is then built. Queries and agents use Detour on it. A scene
+// without surfaces gets no mesh; that is only an error when an agent asks for a path there
+// (logged once per scene). A build that finds surfaces but no walkable polygon, or fails,
+// logs an error and leaves agents pathless.
 //
 // Each polygon keeps its surface's area index; an area mask (bit 1 << area) selects the
 // areas a query or an agent may use. Detour filters on 16 polygon flag bits, so each build
