@@ -2,6 +2,8 @@
 //
 //   levelbuild <levels folder> <scenes folder>           writes <scene>.json for each course
 //   levelbuild --check <levels folder> <scenes folder>   fails when a scene is out of date
+// Each scene with navigation surfaces gets its baked navigation mesh beside it, <scene>.nav
+// (see NavBake.h), checked like the scene with --check.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "tools/CourseBuilder.h"
+#include "tools/NavBake.h"
 
 using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
     }
     const fs::path levels = argv[check ? 2 : 1], scenes = argv[check ? 3 : 2];
     int failures = 0;
+    NavBaker navBaker(scenes);
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(levels))
         if (entry.path().extension() == ".json") files.push_back(entry.path());
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
                 } else {
                     std::ofstream(out) << text;
                 }
+                failures += navBaker.Update(name, check);
             }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", file.c_str(), e.what());

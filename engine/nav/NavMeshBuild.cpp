@@ -163,26 +163,26 @@ dtPolyRef NavMeshData::Nearest(const Vec3& point, const dtQueryFilter& filter, V
     return ref;
 }
 
-std::unique_ptr<NavMeshData> BuildNavMesh(const NavBuildInput& input, const NavBuildSettings& s, std::string& error,
-                                          std::string& warning) {
+std::optional<NavTile> BuildNavTile(const NavBuildInput& input, const NavBuildSettings& s, std::string& error,
+                                    std::string& warning) {
     const int triangleCount = int(input.indices.size() / 3);
     if (triangleCount == 0) {
         error = "no walkable surfaces";
-        return nullptr;
+        return std::nullopt;
     }
     for (const Vec3& v : input.vertices)
         if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
             error = "a surface vertex is not a finite point";
-            return nullptr;
+            return std::nullopt;
         }
     if (std::string problem = GridProblem(input.vertices, s); !problem.empty()) {
         error = std::move(problem);
-        return nullptr;
+        return std::nullopt;
     }
     BuildContext ctx;
-    auto failed = [&](const char* step) {
+    auto failed = [&](const char* step) -> std::optional<NavTile> {
         error = Cat(step, " failed", ctx.errors.empty() ? "" : ": ", ctx.errors);
-        return nullptr;
+        return std::nullopt;
     };
 
     const float cs = s.cellSize, ch = s.cellHeight;
@@ -238,24 +238,24 @@ std::unique_ptr<NavMeshData> BuildNavMesh(const NavBuildInput& input, const NavB
     if (!polys || !rcBuildPolyMesh(&ctx, *contours, kVertsPerPoly, *polys)) return failed("polygons");
     if (polys->npolys == 0) {
         error = "no walkable polygons (surfaces too small or narrower than the edge margin)";
-        return nullptr;
+        return std::nullopt;
     }
     std::unique_ptr<rcPolyMeshDetail, DetailFree> detail(rcAllocPolyMeshDetail());
     if (!detail || !rcBuildPolyMeshDetail(&ctx, *polys, *chf, cs * 6.0f, ch, *detail)) return failed("height detail");
     chf.reset();
 
     // One flag bit per area present, in area order; past 16 areas the rest share the last.
-    auto data = std::make_unique<NavMeshData>();
+    NavTile out;
     std::array<bool, 32> present{};
     for (int p = 0; p < polys->npolys; ++p) present[std::size_t(polys->areas[p] - 1)] = true;
     int bit = 0;
     for (int a = 0; a < 32; ++a) {
         if (!present[std::size_t(a)]) continue;
         if (bit == 16) warning = "more than 16 areas in one mesh: the highest ones share one flag and open together";
-        data->flagOfArea[std::size_t(a)] = std::uint16_t(1u << std::min(bit, 15));
+        out.flagOfArea[std::size_t(a)] = std::uint16_t(1u << std::min(bit, 15));
         ++bit;
     }
-    for (int p = 0; p < polys->npolys; ++p) polys->flags[p] = data->flagOfArea[std::size_t(polys->areas[p] - 1)];
+    for (int p = 0; p < polys->npolys; ++p) polys->flags[p] = out.flagOfArea[std::size_t(polys->areas[p] - 1)];
 
     dtNavMeshCreateParams params{};
     params.verts = polys->verts;
@@ -283,13 +283,33 @@ std::unique_ptr<NavMeshData> BuildNavMesh(const NavBuildInput& input, const NavB
     int tileSize = 0;
     if (!dtCreateNavMeshData(&params, &tile, &tileSize)) {
         error = "Detour refused the polygon mesh (too many vertices?)";
+        return std::nullopt;
+    }
+    out.bytes.assign(tile, tile + tileSize);
+    dtFree(tile);
+    out.polygonCount = polys->npolys;
+    return out;
+}
+
+std::unique_ptr<NavMeshData> MakeNavMesh(const NavTile& tile, std::string& error) {
+    auto data = std::make_unique<NavMeshData>();
+    data->flagOfArea = tile.flagOfArea;
+    data->polygonCount = tile.polygonCount;
+    auto* bytes = static_cast<unsigned char*>(dtAlloc(tile.bytes.size(), DT_ALLOC_PERM));
+    data->mesh = dtAllocNavMesh();
+    if (!bytes || !data->mesh) {
+        dtFree(bytes);
+        error = "out of memory for the Detour mesh";
         return nullptr;
     }
-    data->mesh = dtAllocNavMesh();
-    if (!data->mesh || dtStatusFailed(data->mesh->init(tile, tileSize, DT_TILE_FREE_DATA))) {
+    std::copy(tile.bytes.begin(), tile.bytes.end(), bytes);
+    if (const dtStatus status = data->mesh->init(bytes, int(tile.bytes.size()), DT_TILE_FREE_DATA);
+        dtStatusFailed(status)) {
         // The mesh did not take the tile, so it is still ours to free.
-        dtFree(tile);
-        error = "Detour mesh set-up failed";
+        dtFree(bytes);
+        error = (status & DT_WRONG_MAGIC)     ? "Detour mesh set-up failed: not Detour tile data"
+                : (status & DT_WRONG_VERSION) ? "Detour mesh set-up failed: another Detour data version"
+                                              : "Detour mesh set-up failed";
         return nullptr;
     }
     data->query = dtAllocNavMeshQuery();
@@ -297,8 +317,13 @@ std::unique_ptr<NavMeshData> BuildNavMesh(const NavBuildInput& input, const NavB
         error = "Detour query set-up failed";
         return nullptr;
     }
-    data->polygonCount = polys->npolys;
     return data;
+}
+
+std::unique_ptr<NavMeshData> BuildNavMesh(const NavBuildInput& input, const NavBuildSettings& settings,
+                                          std::string& error, std::string& warning) {
+    const std::optional<NavTile> tile = BuildNavTile(input, settings, error, warning);
+    return tile ? MakeNavMesh(*tile, error) : nullptr;
 }
 
 } // namespace engine

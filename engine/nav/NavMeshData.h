@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "engine/nav/NavigationSystem.h"
 
 namespace engine {
+
+class Scene;
 
 static_assert(sizeof(dtPolyRef) <= sizeof(std::uint64_t), "NavPath keeps polygon references in 64 bits");
 
@@ -49,9 +52,44 @@ struct NavBuildInput {
     std::vector<int> areas;   // one per triangle, 0..31
 };
 
-// Nullptr, with `error` set, when nothing walkable came out of the input.
+// The build input of a scene: its active, enabled surfaces in scene order (depth-first,
+// sibling order). Surfaces that cannot be used (area out of range, no mesh, not finite) are
+// left out with an error logged naming their object.
+struct NavGathered {
+    NavBuildInput input;
+    int surfaces = 0; // found
+    int used = 0;     // in `input`
+};
+NavGathered GatherNavInput(Scene& scene);
+
+// One Detour tile as dtCreateNavMeshData made it, before a mesh takes it (a live mesh writes
+// its links into the tile's bytes), with what the mesh needs beside it. The bytes are what
+// a bake stores.
+struct NavTile {
+    std::vector<unsigned char> bytes;
+    std::array<std::uint16_t, 32> flagOfArea{};
+    int polygonCount = 0;
+};
+
+// Nothing, with `error` set, when nothing walkable came out of the input.
+std::optional<NavTile> BuildNavTile(const NavBuildInput& input, const NavBuildSettings& settings, std::string& error,
+                                    std::string& warning);
+// A mesh and its query on a copy of the tile; nullptr, with `error` set, when Detour refuses it.
+std::unique_ptr<NavMeshData> MakeNavMesh(const NavTile& tile, std::string& error);
+// BuildNavTile, then MakeNavMesh.
 std::unique_ptr<NavMeshData> BuildNavMesh(const NavBuildInput& input, const NavBuildSettings& settings,
                                           std::string& error, std::string& warning);
+
+// The fingerprint a bake keeps of its build input: the same triangles, areas and settings
+// (bit for bit) give the same number; any change gives another, with near certainty.
+std::uint64_t NavInputFingerprint(const NavBuildInput& input, const NavBuildSettings& settings);
+
+// The bake file of a tile (see NavMeshBake.h), and back.
+std::string EncodeNavBake(const NavTile& tile, std::uint64_t fingerprint);
+enum class NavBakeRead { Loaded, Stale, Damaged };
+// Loaded: `tile` holds the file's tile, every field checked. Stale: a sound header whose
+// fingerprint is not `fingerprint`. Damaged: `error` says which check failed.
+NavBakeRead DecodeNavBake(const std::string& bytes, std::uint64_t fingerprint, NavTile& tile, std::string& error);
 
 inline Vec3 ToVec3(const float* v) { return Vec3(v[0], v[1], v[2]); }
 

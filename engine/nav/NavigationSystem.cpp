@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Text.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/nav/NavMeshBake.h"
 #include "engine/nav/NavMeshData.h"
 #include "engine/nav/NavSurface.h"
 #include "engine/scene/World.h"
@@ -53,17 +54,12 @@ bool NavigationSystem::Rebuild() {
     return Rebuild(world->ActiveScene());
 }
 
-bool NavigationSystem::Rebuild(Scene& scene) {
-    Clear();
-    _sceneName = scene.Name();
-    const auto started = std::chrono::steady_clock::now();
-
+NavGathered GatherNavInput(Scene& scene) {
     std::vector<const NavSurface*> surfaces;
     for (std::size_t i = 0; i < scene.RootCount(); ++i) CollectSurfaces(*scene.GetRoot(i), surfaces);
-    if (surfaces.empty()) return false; // menus and the boot scene do not navigate
-
-    NavBuildInput input;
-    int used = 0;
+    NavGathered out;
+    out.surfaces = int(surfaces.size());
+    NavBuildInput& input = out.input;
     for (const NavSurface* s : surfaces) {
         const std::string& name = s->gameObject().Name();
         if (s->area < 0 || s->area > 31) {
@@ -85,20 +81,55 @@ bool NavigationSystem::Rebuild(Scene& scene) {
             continue;
         }
         input.areas.insert(input.areas.end(), (input.indices.size() - before) / 3, s->area);
-        ++used;
+        ++out.used;
     }
+    return out;
+}
+
+bool NavigationSystem::Rebuild(Scene& scene) { return Open(scene, nullptr); }
+
+bool NavigationSystem::Open(Scene& scene, const AssetReader* assets) {
+    Clear();
+    _sceneName = scene.Name();
+    const auto started = std::chrono::steady_clock::now();
+    const NavGathered gathered = GatherNavInput(scene);
+    if (gathered.surfaces == 0) return false; // menus and the boot scene do not navigate
+    const std::string prefix = Cat("Navigation mesh of scene \"", _sceneName, "\": ");
+
+    if (assets && _bakesUsed && LoadBake(*assets, NavInputFingerprint(gathered.input, _settings), prefix)) return true;
 
     std::string error, warning;
-    _mesh = BuildNavMesh(input, _settings, error, warning);
+    _mesh = BuildNavMesh(gathered.input, _settings, error, warning);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    if (!warning.empty()) Log::Warning(Cat("Navigation mesh of scene \"", _sceneName, "\": ", warning));
+    if (!warning.empty()) Log::Warning(prefix + warning);
     if (!_mesh) {
-        Log::Error(Cat("Navigation mesh of scene \"", _sceneName, "\": ", error, "; agents get no paths"));
+        Log::Error(Cat(prefix, error, "; agents get no paths"));
         return false;
     }
-    Log::Info(Cat("Navigation mesh of scene \"", _sceneName, "\": ", _mesh->polygonCount, " polygons from ", used,
-                  " surfaces in ", std::round(ms * 10.0) / 10.0, " ms"));
+    Log::Info(Cat(prefix, _mesh->polygonCount, " polygons from ", gathered.used, " surfaces in ",
+                  std::round(ms * 10.0) / 10.0, " ms"));
+    return true;
+}
+
+bool NavigationSystem::LoadBake(const AssetReader& assets, std::uint64_t fingerprint, const std::string& prefix) {
+    const std::string file = NavBakeFileOf(_sceneName);
+    if (!assets.Exists(file)) return false; // never baked: built as always
+    const std::string where = assets.Locate(file).value_or(file);
+    std::string error;
+    const std::optional<std::string> bytes = assets.ReadText(file, &error);
+    NavTile tile;
+    const NavBakeRead read = bytes ? DecodeNavBake(*bytes, fingerprint, tile, error) : NavBakeRead::Damaged;
+    if (read == NavBakeRead::Stale) {
+        Log::Warning(Cat(prefix, where, " is out of date with the scene, rebuild with levelbuild; building the mesh now"));
+        return false;
+    }
+    if (read == NavBakeRead::Loaded) _mesh = MakeNavMesh(tile, error);
+    if (!_mesh) {
+        Log::Error(Cat(prefix, where, " is damaged: ", error, "; building the mesh now"));
+        return false;
+    }
+    Log::Info(Cat(prefix, _mesh->polygonCount, " polygons, baked"));
     return true;
 }
 
@@ -156,7 +187,7 @@ void NavigationSystem::OnNavigation(World& world, float deltaTime) {
         if (agents[i]->gameObject().GetScene() == open) agents[i]->Step(*this, deltaTime);
 }
 
-void NavigationSystem::OnSceneActivating(World&, Scene& scene) { Rebuild(scene); }
+void NavigationSystem::OnSceneActivating(World& world, Scene& scene) { Open(scene, &world.Assets()); }
 
 void NavigationSystem::OnSceneUnloading(World&, Scene&) { Clear(); }
 

@@ -2,10 +2,13 @@
 // The navigation mesh of the open scene and the frame step of its agents.
 //
 // The mesh is built from every active NavSurface of a scene when the scene activates, with
-// Recast, into one Detour mesh (levels are small: a few hundred units across). Queries and
-// agents use Detour on it. A scene without surfaces gets no mesh; that is only an error
-// when an agent asks for a path there (logged once per scene). A build that finds
-// surfaces but no walkable polygon, or fails, logs an error and leaves agents pathless.
+// Recast, into one Detour mesh (levels are small: a few hundred units across), unless the
+// scene's assets hold a bake of the same surfaces (NavMeshBake.h): that one is loaded
+// instead. A bake that no longer matches the surfaces logs a warning, a damaged one an
+// error; either way the mesh is then built. Queries and agents use Detour on it. A scene
+// without surfaces gets no mesh; that is only an error when an agent asks for a path there
+// (logged once per scene). A build that finds surfaces but no walkable polygon, or fails,
+// logs an error and leaves agents pathless.
 //
 // Each polygon keeps its surface's area index; an area mask (bit 1 << area) selects the
 // areas a query or an agent may use. Detour filters on 16 polygon flag bits, so each build
@@ -23,6 +26,7 @@
 
 namespace engine {
 
+class AssetReader;
 class NavAgent;
 struct NavMeshData;
 
@@ -72,6 +76,10 @@ public:
     // system is then without a mesh. Without an argument: the current world's open scene.
     bool Rebuild(Scene& scene);
     bool Rebuild();
+    // As Rebuild, but first tries the scene's bake among `assets` (nullptr: none).
+    bool Open(Scene& scene, const AssetReader* assets);
+    // False: scenes opening always build their mesh (the bench compares both ways).
+    void SetBakesUsed(bool used) { _bakesUsed = used; }
     void Clear();
 
     bool HasMesh() const { return _mesh != nullptr; }
@@ -95,6 +103,8 @@ private:
     friend class NavAgent;
 
     const NavMeshData* Mesh() const { return _mesh.get(); }
+    // Loads the scene's bake into _mesh when it is there and matches; logs why not otherwise.
+    bool LoadBake(const AssetReader& assets, std::uint64_t fingerprint, const std::string& prefix);
     // Logs, once per scene, that an agent wanted a path where there is no mesh.
     void ReportMissingMesh(const NavAgent& agent) const;
 
@@ -103,6 +113,7 @@ private:
     std::uint64_t _generation = 1;
     std::string _sceneName;
     mutable bool _reportedMissing = false;
+    bool _bakesUsed = true;
 };
 
 } // namespace engine
