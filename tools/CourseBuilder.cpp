@@ -20,6 +20,14 @@ constexpr double kWalkStep = 0.02;    // the resolution links and the run-out ar
 
 Json Vec(double x, double y, double z) { return Json::array({x, y, z}); }
 
+// A number as a course writer would write it: at most two decimals.
+std::string Fmt(double v) {
+    std::string s = std::to_string(std::round(v * 100) / 100);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
 struct P2 {
     double x = 0, z = 0;
 };
@@ -295,9 +303,8 @@ void Builder::ReadRamps() {
         const double low = Num(j, "from", place, 0), high = Num(j, "to", place, 0);
         if (low < 0 || high < 0) Fail(place, "a ramp's ends cannot be below the water");
         if (std::abs(high - low) > kCourseMaxRampSlope * length)
-            Fail(place, "rises " + std::to_string(high - low) + " over " + std::to_string(length) +
-                            " units: steeper than a racer climbs (at most " + std::to_string(kCourseMaxRampSlope) +
-                            " per unit)");
+            Fail(place, "rises " + Fmt(std::abs(high - low)) + " over " + Fmt(length) +
+                            " units: steeper than a racer climbs (at most " + Fmt(kCourseMaxRampSlope) + " per unit)");
         const Rect rect{at, width / 2, length / 2, yaw};
         for (const Island& other : _islands)
             for (const Rect& o : other.rects)
@@ -308,7 +315,7 @@ void Builder::ReadRamps() {
             bool met = false;
             for (const Island& i : _islands) met |= i.Contains(end) && std::abs(i.height - h) < 0.01;
             if (!met) Fail(place, std::string("its ") + (sign < 0 ? "\"from\"" : "\"to\"") + " end meets no island at height " +
-                                      std::to_string(h));
+                                      Fmt(h));
         }
         // A pitched box whose top face runs from one end's height to the other's.
         const double rise = high - low, slope = std::hypot(length, rise);
