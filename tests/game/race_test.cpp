@@ -301,7 +301,7 @@ TEST_F(RaceTest, PropsStartWhenRunIntoAndExtendWhenTakenAgain) {
 // A door on the first island; its exit on a raised island beside the second, facing across it.
 const char* const kPortalCourse = R"({
     "islands": [{"name": "a", "at": [0, 15], "size": [16, 30]}, {"name": "b", "at": [0, 55], "size": [16, 30]},
-                {"name": "hill", "at": [28, 55], "size": [20, 30], "height": 1.2}],
+                {"name": "hill", "at": [28, 55], "size": [20, 30], "height": 1.2, "spawners": [[4, 8]]}],
     "ramps": [{"at": [13, 55], "yaw": 90, "width": 6, "length": 10, "from": 0, "to": 1.2}],
     "links": [{"name": "gap", "from": "a", "to": "b"}],
     "portals": [{"island": "a", "at": [0, 8], "exit": {"island": "hill", "at": [-4, -6], "yaw": 90}}],
@@ -334,6 +334,51 @@ TEST_F(RaceTest, APortalPutsTheRacerAtItsExitAtTheExitsHeightFacingTheExitsWay) 
     EXPECT_GT(glm::dot(at - to, exit->transform().Forward()), 1.0f) << "running on the exit's way";
     EXPECT_NEAR(at.y, 1.2f, 0.1f) << "on the raised island's top";
     EXPECT_NEAR(glm::dot(p.SteeringObject()->transform().Forward(), exit->transform().Forward()), 1.0f, 1e-3);
+}
+
+// The builder's ramps are gentle enough for the player's capsule: running straight at one from
+// the low island it walks up onto the raised one and runs on at its height, and back down.
+TEST_F(RaceTest, ThePlayerRunsUpARampOntoARaisedIslandAndDownAgain) {
+    WriteScene("portal", BuildScene(nlohmann::ordered_json::parse(kPortalCourse)).dump());
+    StartLevel("portal");
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    const engine::Quat east = engine::LookRotation(engine::Vec3(1, 0, 0)), west = engine::LookRotation(engine::Vec3(-1, 0, 0));
+    p.SteeringObject()->transform().SetRotation(east);
+    p.transform().SetPositionAndRotation(engine::Vec3(2, 0, 55), east);
+    RunFor(2.2f);
+    engine::Vec3 at = p.transform().Position();
+    EXPECT_GT(at.x, 22) << "over the ramp";
+    EXPECT_NEAR(at.y, 1.2f, 0.1f) << "on the raised island's top";
+    EXPECT_EQ(p.roleState, RoleState::PLAY);
+    p.SteeringObject()->transform().SetRotation(west);
+    p.transform().SetRotation(west);
+    RunFor(2.2f);
+    at = p.transform().Position();
+    EXPECT_LT(at.x, 6) << "back down the ramp";
+    EXPECT_NEAR(at.y, 0.0f, 0.1f);
+    EXPECT_EQ(p.roleState, RoleState::PLAY);
+}
+
+// A robot on a raised island runs for a brick level with the island's top, not sunk into it.
+TEST_F(RaceTest, ARobotRunsForABrickAtItsIslandsHeight) {
+    WriteScene("portal", BuildScene(nlohmann::ordered_json::parse(kPortalCourse)).dump());
+    StartLevel("portal");
+    RunUntilPlay();
+    Robot& r = *Mgr().robots[0].Get();
+    for (auto& brick : r.GetBricks()) world->Destroy(brick.Get());
+    r.GetBricks().clear();
+    r.checkRandRate = 1;
+    r.transform().SetPositionAndRotation(engine::Vec3(32, 1.2f, 52), engine::LookRotation(engine::Vec3(0, 0, 1)));
+    int running = 0;
+    for (int i = 0; i < 60 && r.GetBricks().empty(); ++i) {
+        Frame();
+        if (r.navState != RobotNavState::FIND_BRICK) continue;
+        ++running;
+        EXPECT_NEAR(r.transform().Position().y, 1.2f, 0.05f) << "frame " << i;
+    }
+    EXPECT_GT(running, 5) << "it ran for the brick";
+    EXPECT_FALSE(r.GetBricks().empty());
 }
 
 } // namespace
