@@ -334,6 +334,20 @@ TEST_F(RaceTest, APortalPutsTheRacerAtItsExitAtTheExitsHeightFacingTheExitsWay) 
     EXPECT_GT(glm::dot(at - to, exit->transform().Forward()), 1.0f) << "running on the exit's way";
     EXPECT_NEAR(at.y, 1.2f, 0.1f) << "on the raised island's top";
     EXPECT_NEAR(glm::dot(p.SteeringObject()->transform().Forward(), exit->transform().Forward()), 1.0f, 1e-3);
+
+    // A robot too.
+    Robot& r = *Mgr().robots[0].Get();
+    r.transform().SetPosition(portal->transform().Position() - engine::Vec3(0, 0, 1.5f));
+    through = false;
+    for (int i = 0; i < 20 && !through; ++i) {
+        Frame();
+        const engine::Vec3 now = r.transform().Position();
+        if (glm::distance(engine::Vec2(now.x, now.z), engine::Vec2(to.x, to.z)) < 1) {
+            through = true;
+            EXPECT_GT(now.y, 1.1f) << "the robot comes out on the raised island's top";
+        }
+    }
+    EXPECT_TRUE(through) << "the robot went through";
 }
 
 // The builder's ramps are gentle enough for the player's capsule: running straight at one from
