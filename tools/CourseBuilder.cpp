@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -537,8 +536,9 @@ void Builder::PlacePortals() {
         Json o = Instance("course/Portal", name, door, from.height, from.yaw + Num(j, "yaw", place, 0));
         o["components"] = Json::array({Json{{"type", "PortalDoor"}, {"exit", name + "Exit"}}});
         _objects.push_back(std::move(o));
-        _objects.push_back(Instance("", name + "Exit", exit, to.height, to.yaw + Num(e, "yaw", where, 0)));
-        _objects.back().erase("template");
+        Json out{{"name", name + "Exit"}, {"position", Vec(exit.x, to.height, exit.z)}};
+        if (const double yaw = to.yaw + Num(e, "yaw", where, 0); yaw != 0) out["rotation"] = Vec(0, yaw, 0);
+        _objects.push_back(std::move(out));
     }
 }
 

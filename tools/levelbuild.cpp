@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
         try {
             built = BuildCourse(file);
             for (const auto& [name, text] : built)
-                if (auto [it, fresh] = madeBy.emplace(name, file); !fresh)
+                if (auto it = madeBy.find(name); it != madeBy.end())
                     throw CourseFailure(file.string() + ": scenes: \"" + name + "\" is made by " + it->second.string() + " too");
+            for (const auto& [name, text] : built) madeBy.emplace(name, file);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "[E] %s\n", e.what());
             ++failures;

@@ -178,7 +178,8 @@ TEST(CourseBuilder, TheFinishPlatformsContinueInTheFinishDirection) {
 }
 
 // levelbuild builds every course in memory first: a faulty one writes none of its scenes and
-// is named; the good ones are written all the same.
+// is named; the good ones are written all the same. Two files making one scene is a fault of
+// the second.
 TEST(CourseBuilder, LevelbuildWritesNothingForAFaultyCourse) {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.File("levels"));
@@ -189,6 +190,8 @@ TEST(CourseBuilder, LevelbuildWritesNothingForAFaultyCourse) {
     bad["links"][0]["to"] = "nowhere";
     std::ofstream(dir.File("levels/1.json")) << good.dump();
     std::ofstream(dir.File("levels/2.json")) << bad.dump();
+    good["scenes"] = {"4", "1"};
+    std::ofstream(dir.File("levels/3.json")) << good.dump();
     const std::string log = dir.File("log.txt");
     EXPECT_EQ(testsupport::ExitCodeOf(std::string(PAVERUN_LEVELBUILD) + " " + dir.File("levels") + " " + dir.File("scenes") +
                                       " 2>" + log),
@@ -196,8 +199,10 @@ TEST(CourseBuilder, LevelbuildWritesNothingForAFaultyCourse) {
     EXPECT_TRUE(std::filesystem::exists(dir.File("scenes/1.json")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("scenes/2.json")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("scenes/3.json")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("scenes/4.json")));
     EXPECT_NE(testsupport::ReadBytes(log).find("2.json: links[0] \"ab\": names a missing island \"nowhere\""), std::string::npos)
         << testsupport::ReadBytes(log);
+    EXPECT_NE(testsupport::ReadBytes(log).find("3.json: scenes: \"1\" is made by"), std::string::npos);
 }
 
 } // namespace
