@@ -1,5 +1,8 @@
 #include "tools/CourseBuilder.h"
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,222 +10,612 @@
 #include "game/racers/ShortCutNeed.h"
 
 using Json = nlohmann::ordered_json;
-using Failure = CourseFailure;
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kLaneOverlap = 0.25; // a lane reaches this far onto each shore
+constexpr double kWalkStep = 0.02;    // the resolution links and the run-out are measured at
+
 Json Vec(double x, double y, double z) { return Json::array({x, y, z}); }
 
-double Num(const Json& j, const char* key, double fallback) {
-    auto it = j.find(key);
-    if (it == j.end()) return fallback;
-    if (!it->is_number()) throw Failure(std::string("\"") + key + "\" must be a number");
-    return it->get<double>();
+// A number as a course writer would write it: at most two decimals.
+std::string Fmt(double v) {
+    std::string s = std::to_string(std::round(v * 100) / 100);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
 }
 
-Json Instance(const std::string& piece, const std::string& name, Json position) {
-    return Json{{"template", piece}, {"name", name}, {"position", std::move(position)}};
+struct P2 {
+    double x = 0, z = 0;
+};
+P2 operator+(P2 a, P2 b) { return {a.x + b.x, a.z + b.z}; }
+P2 operator-(P2 a, P2 b) { return {a.x - b.x, a.z - b.z}; }
+P2 operator*(P2 a, double s) { return {a.x * s, a.z * s}; }
+double Length(P2 a) { return std::hypot(a.x, a.z); }
+
+// A yaw in degrees turns +z toward +x, as the scene's rotations do.
+P2 Turn(P2 local, double yawDeg) {
+    const double r = yawDeg * kPi / 180, c = std::cos(r), s = std::sin(r);
+    return {local.x * c + local.z * s, -local.x * s + local.z * c};
+}
+P2 Heading(double yawDeg) { return Turn({0, 1}, yawDeg); }
+double YawOf(P2 dir) { return std::atan2(dir.x, dir.z) * 180 / kPi; }
+
+// A rectangle on the plane: centre, half extents along its own x and z, yaw.
+struct Rect {
+    P2 centre;
+    double halfW = 0, halfL = 0, yaw = 0;
+    P2 Local(P2 world) const { return Turn(world - centre, -yaw); }
+    bool Contains(P2 world, double margin = 0) const {
+        const P2 l = Local(world);
+        return std::abs(l.x) <= halfW - margin && std::abs(l.z) <= halfL - margin;
+    }
+    std::vector<P2> Corners() const {
+        std::vector<P2> out;
+        for (P2 c : {P2{-halfW, -halfL}, P2{halfW, -halfL}, P2{halfW, halfL}, P2{-halfW, halfL}})
+            out.push_back(centre + Turn(c, yaw));
+        return out;
+    }
+};
+
+// Whether two rectangles share area deeper than `slack` (separating axes).
+bool Overlap(const Rect& a, const Rect& b, double slack = 0.01) {
+    const auto ca = a.Corners(), cb = b.Corners();
+    for (const Rect* r : {&a, &b})
+        for (P2 axis : {Turn({1, 0}, r->yaw), Turn({0, 1}, r->yaw)}) {
+            double minA = 1e18, maxA = -1e18, minB = 1e18, maxB = -1e18;
+            for (P2 p : ca) minA = std::min(minA, p.x * axis.x + p.z * axis.z), maxA = std::max(maxA, p.x * axis.x + p.z * axis.z);
+            for (P2 p : cb) minB = std::min(minB, p.x * axis.x + p.z * axis.z), maxB = std::max(maxB, p.x * axis.x + p.z * axis.z);
+            if (std::min(maxA, maxB) - std::max(minA, minB) <= slack) return false;
+        }
+    return true;
 }
 
-// A ground box sized through its collider, nav surface and visual, never the root's scale.
-Json Ground(const std::string& piece, const std::string& name, double x, double z, double width, double length) {
-    Json o = Instance(piece, name, Vec(x, 0, z));
-    o["components"] = Json::array({Json{{"type", "BoxCollider"}, {"size", Vec(width, 1, length)}},
-                                   Json{{"type", "NavSurface"}, {"size", Vec(width, 1, length)}}});
-    o["overrides"] = Json{{"Ground", Json{{"scale", Vec(width, 1, length)}}}};
+struct Island {
+    std::string name, place;
+    P2 at;
+    double yaw = 0, height = 0;
+    std::vector<Rect> rects;
+    P2 ToWorld(P2 local) const { return at + Turn(local, yaw); }
+    bool Contains(P2 world, double margin = 0) const {
+        for (const Rect& r : rects)
+            if (r.Contains(world, margin)) return true;
+        return false;
+    }
+};
+
+struct Ramp {
+    Rect rect;
+    double low = 0, high = 0; // heights at its -z and +z ends
+    double HeightAt(P2 world) const {
+        const double t = std::clamp((rect.Local(world).z + rect.halfL) / (2 * rect.halfL), 0.0, 1.0);
+        return low + (high - low) * t;
+    }
+};
+
+struct Link {
+    std::string name;
+    Rect lane; // the water crossed, shore to shore
+    const Island* from = nullptr;
+    const Island* to = nullptr;
+};
+
+class Builder {
+public:
+    Builder(const Json& course, std::string source) : _course(course), _source(std::move(source)) {}
+
+    Json Build();
+
+private:
+    [[noreturn]] void Fail(const std::string& place, const std::string& problem) const {
+        throw CourseFailure(_source + ": " + (place.empty() ? "" : place + ": ") + problem);
+    }
+
+    void Keys(const Json& j, const std::string& place, std::initializer_list<const char*> allowed) const {
+        if (!j.is_object()) Fail(place, "must be an object");
+        for (const auto& item : j.items()) {
+            bool known = false;
+            for (const char* k : allowed) known |= item.key() == k;
+            if (!known) Fail(place, "unknown key \"" + item.key() + "\"");
+        }
+    }
+    double Num(const Json& j, const char* key, const std::string& place, double fallback) const {
+        auto it = j.find(key);
+        if (it == j.end()) return fallback;
+        if (!it->is_number()) Fail(place, std::string("\"") + key + "\" must be a number");
+        return it->get<double>();
+    }
+    double Positive(const Json& j, const char* key, const std::string& place, double fallback) const {
+        const double v = Num(j, key, place, fallback);
+        if (!(v > 0)) Fail(place, std::string("\"") + key + "\" must be more than 0");
+        return v;
+    }
+    P2 Point(const Json& j, const std::string& place, const char* what) const {
+        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+            Fail(place, std::string(what) + " must be [x, z]");
+        return {j[0].get<double>(), j[1].get<double>()};
+    }
+    P2 PointKey(const Json& j, const char* key, const std::string& place, P2 fallback) const {
+        auto it = j.find(key);
+        return it == j.end() ? fallback : Point(*it, place, (std::string("\"") + key + "\"").c_str());
+    }
+    const Json& List(const Json& j, const char* key, const std::string& place) const {
+        static const Json empty = Json::array();
+        auto it = j.find(key);
+        if (it == j.end()) return empty;
+        if (!it->is_array()) Fail(place, std::string("\"") + key + "\" must be a list");
+        return *it;
+    }
+    std::string Text(const Json& j, const char* key, const std::string& place) const {
+        auto it = j.find(key);
+        if (it == j.end()) Fail(place, std::string("needs \"") + key + "\"");
+        if (!it->is_string()) Fail(place, std::string("\"") + key + "\" must be a name");
+        return it->get<std::string>();
+    }
+    const Island& IslandNamed(const std::string& name, const std::string& place) const {
+        for (const Island& i : _islands)
+            if (i.name == name) return i;
+        Fail(place, "names a missing island \"" + name + "\"");
+    }
+    // The height of the land at `p`, or false over water.
+    bool GroundAt(P2 p, double* height = nullptr) const {
+        for (const Island& i : _islands)
+            if (i.Contains(p)) {
+                if (height) *height = i.height;
+                return true;
+            }
+        for (const Ramp& r : _ramps)
+            if (r.rect.Contains(p)) {
+                if (height) *height = r.HeightAt(p);
+                return true;
+            }
+        return false;
+    }
+    bool Bridged(P2 p) const {
+        for (const Link& l : _links)
+            if (l.lane.Contains(p)) return true;
+        return false;
+    }
+
+    void ReadIslands();
+    void ReadRamps();
+    void ReadLinks();
+    void PlaceStart();
+    void PlaceFinish();
+    void PlaceShortCuts();
+    void PlacePortals();
+    void PlaceBalls();
+    void PlaceWater();
+    Json Instance(const std::string& piece, const std::string& name, P2 at, double y, double yaw) {
+        Json o{{"template", piece}, {"name", name}, {"position", Vec(at.x, y, at.z)}};
+        if (yaw != 0) o["rotation"] = Vec(0, yaw, 0);
+        Extend(at);
+        return o;
+    }
+    void Extend(P2 p) {
+        _min = {std::min(_min.x, p.x), std::min(_min.z, p.z)};
+        _max = {std::max(_max.x, p.x), std::max(_max.z, p.z)};
+    }
+    void Extend(const Rect& r) {
+        for (P2 c : r.Corners()) Extend(c);
+    }
+
+    const Json& _course;
+    std::string _source;
+    std::vector<Island> _islands;
+    std::vector<Ramp> _ramps;
+    std::vector<Link> _links;
+    Json _objects = Json::array();
+    P2 _startAt, _startFacing;
+    int _slots = 0;
+    P2 _min{1e18, 1e18}, _max{-1e18, -1e18};
+};
+
+// A ground box sized through its collider, nav surface and visual, never the root's scale. It
+// reaches down into the water whatever its height, so a raised island stands on the sea bed.
+Json GroundBox(Json o, double width, double length, double height) {
+    const double depth = 1 + height;
+    const Json size = Vec(width, depth, length), centre = Vec(0, -depth / 2, 0);
+    o["components"] = Json::array({Json{{"type", "BoxCollider"}, {"size", size}, {"center", centre}},
+                                   Json{{"type", "NavSurface"}, {"size", size}, {"center", centre}}});
+    o["overrides"] = Json{{"Ground", Json{{"position", centre}, {"scale", size}}}};
     return o;
 }
 
-Json Lane(const std::string& name, double x, double z, double width, double length) {
-    Json o = Instance("course/Lane", name, Vec(x, 0, z));
-    o["components"] = Json::array({Json{{"type", "NavSurface"}, {"size", Vec(width, 1, length)}}});
-    return o;
+void Builder::ReadIslands() {
+    const Json& list = List(_course, "islands", "");
+    if (list.size() < 2) Fail("islands", "a course needs at least two islands");
+    int piece = 0;
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        const Json& j = list[n];
+        std::string place = "islands[" + std::to_string(n) + "]";
+        if (j.is_object() && j.contains("name") && j["name"].is_string()) place += " \"" + j["name"].get<std::string>() + "\"";
+        Keys(j, place, {"name", "at", "yaw", "size", "height", "parts", "spawners", "props"});
+        Island island;
+        island.name = Text(j, "name", place);
+        island.place = place;
+        for (const Island& other : _islands)
+            if (other.name == island.name) Fail(place, "the name is taken by " + other.place);
+        island.at = PointKey(j, "at", place, {0, 0});
+        island.yaw = Num(j, "yaw", place, 0);
+        island.height = Num(j, "height", place, 0);
+        if (island.height < 0) Fail(place, "\"height\" cannot be below the water");
+        // The main rectangle, then the parts of a compound shape, all in the island's frame.
+        std::vector<std::pair<Json, std::string>> shapes;
+        if (!j.contains("size") && !j.contains("parts")) Fail(place, "needs \"size\" or \"parts\"");
+        if (j.contains("size")) shapes.push_back({Json{{"size", j["size"]}}, place});
+        const Json& parts = List(j, "parts", place);
+        for (std::size_t p = 0; p < parts.size(); ++p) shapes.push_back({parts[p], place + " parts[" + std::to_string(p) + "]"});
+        for (const auto& [shape, where] : shapes) {
+            Keys(shape, where, {"at", "size", "yaw"});
+            if (!shape.contains("size")) Fail(where, "needs \"size\"");
+            const P2 size = Point(shape["size"], where, "\"size\"");
+            if (!(size.x > 0 && size.z > 0)) Fail(where, "\"size\" must be more than 0 both ways");
+            const P2 local = PointKey(shape, "at", where, {0, 0});
+            const double yaw = island.yaw + Num(shape, "yaw", where, 0);
+            Rect r{island.ToWorld(local), size.x / 2, size.z / 2, yaw};
+            for (const Island& other : _islands)
+                for (const Rect& o : other.rects)
+                    if (Overlap(r, o)) Fail(place, "overlaps " + other.place);
+            island.rects.push_back(r);
+            Json o = Instance("course/Island", "Island" + std::to_string(piece++), r.centre, island.height, yaw);
+            _objects.push_back(GroundBox(std::move(o), size.x, size.z, island.height));
+            Extend(r);
+        }
+        // Spawners and props in the island's frame, on its land.
+        const Json& spawners = List(j, "spawners", place);
+        for (std::size_t s = 0; s < spawners.size(); ++s) {
+            const std::string where = place + " spawners[" + std::to_string(s) + "]";
+            const P2 at = island.ToWorld(Point(spawners[s], where, "a spawner"));
+            if (!island.Contains(at)) Fail(where, "stands off the island");
+            _objects.push_back(Instance("course/BrickSpawner", "Spawner" + std::to_string(n) + "_" + std::to_string(s), at,
+                                        island.height, island.yaw));
+        }
+        const Json& props = List(j, "props", place);
+        for (std::size_t s = 0; s < props.size(); ++s) {
+            const std::string where = place + " props[" + std::to_string(s) + "]";
+            const Json& p = props[s];
+            if (!p.is_array() || p.size() != 3 || !p[0].is_string())
+                Fail(where, "a prop is [\"Shoes\" | \"Cloud\" | \"BrickBuff\", x, z]");
+            const std::string kind = p[0].get<std::string>();
+            if (kind != "Shoes" && kind != "Cloud" && kind != "BrickBuff") Fail(where, "unknown prop \"" + kind + "\"");
+            const P2 at = island.ToWorld(Point(Json::array({p[1], p[2]}), where, "a prop's place"));
+            if (!island.Contains(at)) Fail(where, "stands off the island");
+            _objects.push_back(Instance("course/" + kind, "Prop" + std::to_string(n) + "_" + std::to_string(s), at,
+                                        island.height, island.yaw));
+        }
+        _islands.push_back(std::move(island));
+    }
+}
+
+void Builder::ReadRamps() {
+    const Json& list = List(_course, "ramps", "");
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        const std::string place = "ramps[" + std::to_string(n) + "]";
+        const Json& j = list[n];
+        Keys(j, place, {"at", "yaw", "width", "length", "from", "to"});
+        const P2 at = PointKey(j, "at", place, {0, 0});
+        const double yaw = Num(j, "yaw", place, 0);
+        const double width = Positive(j, "width", place, 8), length = Positive(j, "length", place, 10);
+        const double low = Num(j, "from", place, 0), high = Num(j, "to", place, 0);
+        if (low < 0 || high < 0) Fail(place, "a ramp's ends cannot be below the water");
+        if (std::abs(high - low) > kCourseMaxRampSlope * length)
+            Fail(place, "rises " + Fmt(std::abs(high - low)) + " over " + Fmt(length) +
+                            " units: steeper than a racer climbs (at most " + Fmt(kCourseMaxRampSlope) + " per unit)");
+        const Rect rect{at, width / 2, length / 2, yaw};
+        for (const Island& other : _islands)
+            for (const Rect& o : other.rects)
+                if (Overlap(rect, o)) Fail(place, "overlaps " + other.place);
+        // Each end rests on land of its own height.
+        for (const auto& [sign, h] : {std::pair{-1.0, low}, std::pair{1.0, high}}) {
+            const P2 end = at + Heading(yaw) * (sign * (length / 2 + 0.3));
+            bool met = false;
+            for (const Island& i : _islands) met |= i.Contains(end) && std::abs(i.height - h) < 0.01;
+            if (!met) Fail(place, std::string("its ") + (sign < 0 ? "\"from\"" : "\"to\"") + " end meets no island at height " +
+                                      Fmt(h));
+        }
+        // A pitched box whose top face runs from one end's height to the other's.
+        const double rise = high - low, slope = std::hypot(length, rise);
+        Json o{{"template", "course/Island"}, {"name", "Ramp" + std::to_string(n)},
+               {"position", Vec(at.x, (low + high) / 2, at.z)},
+               {"rotation", Vec(-std::atan2(rise, length) * 180 / kPi, yaw, 0)}};
+        _objects.push_back(GroundBox(std::move(o), width, slope, 0));
+        _ramps.push_back({rect, low, high});
+        Extend(rect);
+    }
+}
+
+void Builder::ReadLinks() {
+    const Json& list = List(_course, "links", "");
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        const Json& j = list[n];
+        std::string place = "links[" + std::to_string(n) + "]";
+        if (j.is_object() && j.contains("name") && j["name"].is_string()) place += " \"" + j["name"].get<std::string>() + "\"";
+        Keys(j, place, {"name", "from", "to", "width", "fromAt", "toAt"});
+        const std::string name = j.contains("name") ? Text(j, "name", place) : "link" + std::to_string(n);
+        const Island& from = IslandNamed(Text(j, "from", place), place);
+        const Island& to = IslandNamed(Text(j, "to", place), place);
+        if (&from == &to) Fail(place, "links an island to itself");
+        if (from.height != 0 || to.height != 0) Fail(place, "water is crossed between shores at height 0 only");
+        const double width = Positive(j, "width", place, 10);
+        const P2 a = from.ToWorld(PointKey(j, "fromAt", place, {0, 0}));
+        const P2 b = to.ToWorld(PointKey(j, "toAt", place, {0, 0}));
+        if (!from.Contains(a)) Fail(place, "\"fromAt\" lies off " + from.place);
+        if (!to.Contains(b)) Fail(place, "\"toAt\" lies off " + to.place);
+        // Walk from one anchor to the other: off the first shore, over water, onto the second.
+        const double total = Length(b - a);
+        const P2 dir = (b - a) * (1 / total);
+        double leave = -1, reach = -1;
+        for (double t = 0; t <= total; t += kWalkStep) {
+            const P2 p = a + dir * t;
+            if (leave < 0) {
+                if (!from.Contains(p)) leave = t;
+                continue;
+            }
+            if (to.Contains(p)) {
+                reach = t;
+                break;
+            }
+            for (const Island& other : _islands)
+                if (other.Contains(p)) Fail(place, "the way across runs over " + other.place);
+        }
+        if (leave < 0 || reach < 0) Fail(place, "the line between its anchors crosses no water");
+        const double gap = reach - leave;
+        if (gap < 1) Fail(place, "the shores touch: no water to cross");
+        if (gap > kCourseMaxGap)
+            Fail(place, "a gap of " + std::to_string(int(std::ceil(gap))) + " units is wider than a stack can pave (at most " +
+                            std::to_string(int(kCourseMaxGap)) + ")");
+        for (const Link& l : _links)
+            if (l.name == name) Fail(place, "the name is taken by another link");
+        const P2 centre = a + dir * ((leave + reach) / 2);
+        const double yaw = YawOf(dir);
+        Json o = Instance("course/Lane", "Lane" + std::to_string(n), centre, 0, yaw);
+        o["components"] = Json::array({Json{{"type", "NavSurface"}, {"size", Vec(width, 1, gap + 2 * kLaneOverlap)}}});
+        _objects.push_back(std::move(o));
+        _links.push_back({name, Rect{centre, width / 2, gap / 2 + kLaneOverlap, yaw}, &from, &to});
+        Extend(_links.back().lane);
+    }
+}
+
+void Builder::PlaceStart() {
+    const std::string place = "start";
+    if (!_course.contains("start")) Fail(place, "a course needs a start");
+    const Json& j = _course["start"];
+    Keys(j, place, {"island", "at", "yaw", "slots", "columns", "spacing"});
+    const Island& island = IslandNamed(Text(j, "island", place), place);
+    _slots = int(Num(j, "slots", place, 16));
+    if (_slots < 16) Fail(place, "the grid needs at least 16 slots");
+    const int columns = int(Num(j, "columns", place, 4));
+    if (columns < 1) Fail(place, "\"columns\" needs at least 1");
+    const double spacing = Positive(j, "spacing", place, 2.5);
+    _startAt = island.ToWorld(PointKey(j, "at", place, {0, 0}));
+    if (j.contains("yaw")) {
+        _startFacing = Heading(island.yaw + Num(j, "yaw", place, 0));
+    } else {
+        // Facing the first way out: the first link that leaves the start island.
+        const Link* out = nullptr;
+        for (std::size_t n = 0; n < _links.size() && !out; ++n) {
+            const Json& l = _course["links"][n];
+            if (l.value("from", "") == island.name || l.value("to", "") == island.name) out = &_links[n];
+        }
+        if (!out) Fail(place, "no link leaves the start island: give the grid a \"yaw\"");
+        _startFacing = out->lane.centre - _startAt;
+        _startFacing = _startFacing * (1 / std::max(Length(_startFacing), 1e-9));
+    }
+    const double yaw = YawOf(_startFacing);
+    // Rows across the island, the first row at "at", the others behind it.
+    const int rows = (_slots + columns - 1) / columns;
+    Json stands = Json::array();
+    for (int i = 0; i < _slots; ++i) {
+        const int row = i / columns, column = i % columns;
+        const P2 local{(column - (columns - 1) / 2.0) * spacing, -row * spacing};
+        if (!island.Contains(_startAt + Turn(local, yaw), 0.5))
+            Fail(place, "grid slot " + std::to_string(i) + " stands off " + island.place + " (" + std::to_string(rows) +
+                            " rows of " + std::to_string(columns) + ")");
+        stands.push_back(Json{{"name", "Slot" + std::to_string(i)}, {"position", Vec(local.x, 0, local.z)}});
+    }
+    Json start{{"name", "LevelStart"}, {"position", Vec(_startAt.x, island.height, _startAt.z)}};
+    if (yaw != 0) start["rotation"] = Vec(0, yaw, 0);
+    start["components"] = Json::array({Json{{"type", "LevelStart"}}});
+    start["children"] = Json::array({Json{{"name", "Stands"}, {"children", stands}}});
+    _objects.push_back(std::move(start));
+}
+
+void Builder::PlaceFinish() {
+    const std::string place = "finish";
+    if (!_course.contains("finish")) Fail(place, "a course needs a finish");
+    const Json& j = _course["finish"];
+    Keys(j, place, {"island", "at", "yaw", "width", "platforms", "gap"});
+    const Island& island = IslandNamed(Text(j, "island", place), place);
+    if (island.height != 0) Fail(place, "the end sprint paves water: the finish island stands at height 0");
+    const P2 at = island.ToWorld(PointKey(j, "at", place, {0, 0}));
+    if (!island.Contains(at)) Fail(place, "the line lies off " + island.place);
+    const double yaw = island.yaw + Num(j, "yaw", place, 0);
+    const P2 ahead = Heading(yaw);
+    const double width = Positive(j, "width", place, 16);
+    const int platforms = int(Num(j, "platforms", place, 5));
+    if (platforms < 1) Fail(place, "\"platforms\" needs at least 1");
+    const double gap = Positive(j, "gap", place, 2.5);
+    // The run-out: how far the island reaches beyond the line in the finish direction.
+    double runOut = 0;
+    while (island.Contains(at + ahead * (runOut + kWalkStep))) runOut += kWalkStep;
+    // Podium stands in rows across the left half of the run-out, first place at the front.
+    const int across = std::max(3, int((width / 2 - 1) / 1.6));
+    Json podium = Json::array(), standPaths = Json::array();
+    for (int i = 0; i < _slots; ++i) {
+        const P2 local{-width / 2 + 1.5 + (i % across) * 1.6, 2.0 + (i / across) * 1.6};
+        if (!island.Contains(at + Turn(local, yaw), 0.3))
+            Fail(place, "podium stand " + std::to_string(i) + " stands off " + island.place + ": leave more run-out");
+        podium.push_back(Json{{"name", "Stand" + std::to_string(i)}, {"position", Vec(local.x, 0, local.z)}});
+        standPaths.push_back("LevelEnd/Stands/Stand" + std::to_string(i));
+    }
+    // Score platforms beyond the island in the finish direction, water between them: the
+    // sprint paves it with the bricks left.
+    Json scorePaths = Json::array(), platformObjects = Json::array();
+    double z = runOut;
+    for (int i = 0; i < platforms; ++i) {
+        z += gap;
+        const std::string name = "Score" + std::to_string(i);
+        platformObjects.push_back(Json{{"template", "course/ScorePlatform"}, {"name", name}, {"position", Vec(0, 0, z + 2)}});
+        scorePaths.push_back("LevelEnd/Platforms/" + name);
+        const P2 c = at + ahead * (z + 2);
+        if (GroundAt(c)) Fail(place, "score platform " + std::to_string(i) + " lands on other land");
+        Extend(Rect{c, 3, 2, yaw});
+        z += 4;
+    }
+    Json end{{"name", "LevelEnd"}, {"position", Vec(at.x, 0, at.z)}};
+    if (yaw != 0) end["rotation"] = Vec(0, yaw, 0);
+    end["components"] = Json::array(
+        {Json{{"type", "LevelEnd"}, {"endPoint", "LevelEnd/EndPoint"}, {"stands", standPaths}, {"scoreEnds", scorePaths}}});
+    end["children"] = Json::array(
+        {Json{{"name", "EndPoint"}},
+         Json{{"name", "FinishLine"},
+              {"tag", "End"},
+              {"components", Json::array({Json{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", Vec(width, 3, 0.6)},
+                                               {"center", Vec(0, 1.5, 0)}}})}},
+         Json{{"name", "Stands"}, {"children", podium}}, Json{{"name", "Platforms"}, {"children", platformObjects}}});
+    _objects.push_back(std::move(end));
+}
+
+// Shortcuts: strips over a link's water, closed to robots unless they carry the bricks to pave
+// them. A robot whose way the strip bars skirts it, finds it underfoot and, with the bricks,
+// cuts straight across. The node's z scale is that brick need by the robots' rule, so the
+// strip is sized through its collider, nav surface and visual, in units of that scale.
+void Builder::PlaceShortCuts() {
+    const Json& list = List(_course, "shortcuts", "");
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        const std::string place = "shortcuts[" + std::to_string(n) + "]";
+        const Json& j = list[n];
+        Keys(j, place, {"link", "offset", "width"});
+        const std::string name = Text(j, "link", place);
+        const Link* link = nullptr;
+        for (const Link& l : _links)
+            if (l.name == name) link = &l;
+        if (!link) Fail(place, "names a missing link \"" + name + "\"");
+        // The water under the strip's own line: beside a lane's middle the shores of turned
+        // islands lie nearer or further than at it.
+        const double width = Positive(j, "width", place, 6);
+        const P2 dir = Heading(link->lane.yaw), middle = link->lane.centre + Turn({Num(j, "offset", place, 0), 0}, link->lane.yaw);
+        double back = 0, ahead = 0;
+        while (!link->from->Contains(middle - dir * back) && back < 2 * kCourseMaxGap) back += kWalkStep;
+        while (!link->to->Contains(middle + dir * ahead) && ahead < 2 * kCourseMaxGap) ahead += kWalkStep;
+        if (back >= 2 * kCourseMaxGap || ahead >= 2 * kCourseMaxGap)
+            Fail(place, "the strip at this offset meets no shore of link \"" + name + "\"");
+        const double length = back + ahead;
+        const P2 at = middle + dir * ((ahead - back) / 2);
+        const double scaleZ = ShortCutScaleFor(ShortCutBricksToPave(length));
+        const Json size = Vec(width, 1, length / scaleZ);
+        Json o = Instance("course/ShortCut", "ShortCut" + std::to_string(n), at, 0.05, link->lane.yaw);
+        o["scale"] = Vec(1, 1, scaleZ);
+        o["components"] = Json::array({Json{{"type", "BoxCollider"}, {"size", size}}, Json{{"type", "NavSurface"}, {"size", size}}});
+        o["overrides"] = Json{{"Strip", Json{{"scale", size}}}};
+        _objects.push_back(std::move(o));
+    }
+}
+
+// Portals: a door on one island sends racers to an exit on another, facing the exit's way.
+void Builder::PlacePortals() {
+    const Json& list = List(_course, "portals", "");
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        const std::string place = "portals[" + std::to_string(n) + "]";
+        const Json& j = list[n];
+        Keys(j, place, {"island", "at", "yaw", "exit"});
+        const Island& from = IslandNamed(Text(j, "island", place), place);
+        const P2 door = from.ToWorld(PointKey(j, "at", place, {0, 0}));
+        if (!from.Contains(door)) Fail(place, "the door stands off " + from.place);
+        if (!j.contains("exit")) Fail(place, "a portal needs an \"exit\"");
+        const std::string where = place + " exit";
+        const Json& e = j["exit"];
+        Keys(e, where, {"island", "at", "yaw"});
+        const Island& to = IslandNamed(Text(e, "island", where), where);
+        const P2 exit = to.ToWorld(PointKey(e, "at", where, {0, 0}));
+        if (!to.Contains(exit)) Fail(where, "the exit lies off " + to.place);
+        const std::string name = "Portal" + std::to_string(n);
+        Json o = Instance("course/Portal", name, door, from.height, from.yaw + Num(j, "yaw", place, 0));
+        o["components"] = Json::array({Json{{"type", "PortalDoor"}, {"exit", name + "Exit"}}});
+        _objects.push_back(std::move(o));
+        Json out{{"name", name + "Exit"}, {"position", Vec(exit.x, to.height, exit.z)}};
+        if (const double yaw = to.yaw + Num(e, "yaw", where, 0); yaw != 0) out["rotation"] = Vec(0, yaw, 0);
+        _objects.push_back(std::move(out));
+    }
+}
+
+// Balls roll round a loop of waypoints given in one island's frame; the loop may leave that
+// island over land or bridges, never over open water.
+void Builder::PlaceBalls() {
+    const Json& list = List(_course, "balls", "");
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        const std::string place = "balls[" + std::to_string(n) + "]";
+        const Json& j = list[n];
+        Keys(j, place, {"island", "route", "speed"});
+        const Island& frame = IslandNamed(Text(j, "island", place), place);
+        const Json& route = List(j, "route", place);
+        if (route.size() < 2) Fail(place, "a route needs at least two waypoints");
+        const std::string name = "Route" + std::to_string(n);
+        Json points = Json::array(), paths = Json::array();
+        Json first;
+        for (std::size_t w = 0; w < route.size(); ++w) {
+            const std::string where = place + " route[" + std::to_string(w) + "]";
+            const P2 p = frame.ToWorld(Point(route[w], where, "a waypoint"));
+            double height = 0;
+            if (!GroundAt(p, &height) && !Bridged(p)) Fail(where, "lies in the water off any island or bridge");
+            const Json position = Vec(p.x, height + 0.9, p.z);
+            if (w == 0) first = position;
+            const std::string point = std::string("P").append(std::to_string(w));
+            points.push_back(Json{{"name", point}, {"position", position}});
+            paths.push_back(name + "/" + point);
+        }
+        _objects.push_back(Json{{"name", name},
+                                {"components", Json::array({Json{{"type", "LoopRoute"}, {"smoothRoute", true}, {"waypoints", paths}}})},
+                                {"children", points}});
+        Json ball{{"template", "course/Ball"}, {"name", "Ball" + std::to_string(n)}, {"position", first}};
+        ball["components"] = Json::array({Json{{"type", "Fllow"}, {"route", name}, {"speed", Positive(j, "speed", place, 4)}}});
+        _objects.push_back(std::move(ball));
+    }
+}
+
+// One body of water under the whole course and well around it: whoever falls in is gone.
+void Builder::PlaceWater() {
+    constexpr double margin = 40;
+    const P2 centre = (_min + _max) * 0.5, size = _max - _min;
+    Json water{{"template", "course/Water"}, {"name", "Water"}, {"position", Vec(centre.x, -0.8, centre.z)}};
+    water["scale"] = Vec(size.x + 2 * margin, 3, size.z + 2 * margin);
+    _objects.push_back(std::move(water));
+}
+
+Json Builder::Build() {
+    Keys(_course, "", {"scenes", "about", "angularSpeed", "islands", "ramps", "links", "shortcuts", "portals", "balls", "start",
+                       "finish"});
+    Json head = Json::array();
+    head.push_back(Json{{"name", "GameMgr"},
+                        {"components", Json::array({Json{{"type", "GameMgr"}, {"roleAngularSpeed", Num(_course, "angularSpeed", "", 360)}},
+                                                    Json{{"type", "UIMgr"}}, Json{{"type", "AudioMgr"}}})}});
+    head.push_back(Json{{"name", "Canvas"}, {"layer", "UI"}, {"components", Json::array({Json{{"type", "Canvas"}}})}});
+    ReadIslands();
+    ReadRamps();
+    ReadLinks();
+    PlaceStart();
+    PlaceFinish();
+    PlaceShortCuts();
+    PlacePortals();
+    PlaceBalls();
+    PlaceWater();
+    // The camera the camera director moves, behind the grid; the sun with its sky light.
+    const P2 camera = _startAt - _startFacing * 8;
+    Json out = Json::array();
+    out.push_back(Json{{"template", "course/Camera"}, {"name", "Main Camera"}, {"position", Vec(camera.x, 8, camera.z)},
+                       {"components", Json::array({Json{{"type", "CameraMgr"}}})}});
+    out.push_back(Json{{"template", "course/Sun"}, {"name", "Sun"}});
+    for (auto& o : head) out.push_back(std::move(o));
+    for (auto& o : _objects) out.push_back(std::move(o));
+    return Json{{"objects", out}};
 }
 
 } // namespace
 
-Json BuildScene(const Json& course) {
-    const double width = Num(course, "width", 16);
-    const int slots = int(Num(course, "grid", 8));
-    if (slots < 2) throw Failure("\"grid\" needs at least 2 slots");
-    const auto segments = course.at("segments");
-    if (!segments.is_array() || segments.empty()) throw Failure("\"segments\" must list islands and water");
-
-    Json objects = Json::array();
-    // The camera the camera director moves, and the sun with its sky light.
-    Json camera = Instance("course/Camera", "Main Camera", Vec(0, 8, -8));
-    camera["components"] = Json::array({Json{{"type", "CameraMgr"}}});
-    objects.push_back(std::move(camera));
-    objects.push_back(Json{{"template", "course/Sun"}, {"name", "Sun"}});
-    objects.push_back(Json{{"name", "GameMgr"},
-                           {"components", Json::array({Json{{"type", "GameMgr"},
-                                                            {"roleAngularSpeed", Num(course, "angularSpeed", 360)}},
-                                                       Json{{"type", "UIMgr"}}, Json{{"type", "AudioMgr"}}})}});
-    objects.push_back(Json{{"name", "Canvas"}, {"layer", "UI"}, {"components", Json::array({Json{{"type", "Canvas"}}})}});
-
-    // Islands and water, one after the other.
-    struct Island {
-        double z0, z1;
-        double x;
-    };
-    std::vector<Island> islands;
-    std::vector<std::pair<double, double>> gaps; // water gap start and end
-    double z = 0;
-    int islandIndex = 0, gapIndex = 0;
-    Json course_objects = Json::array();
-    for (const Json& s : segments) {
-        if (s.contains("island")) {
-            const double length = Num(s, "island", 20);
-            const double x = Num(s, "x", 0);
-            course_objects.push_back(
-                Ground("course/Island", "Island" + std::to_string(islandIndex), x, z + length / 2, width, length));
-            int k = 0;
-            for (const Json& at : s.value("spawners", Json::array()))
-                course_objects.push_back(Instance("course/BrickSpawner",
-                                                  "Spawner" + std::to_string(islandIndex) + "_" + std::to_string(k++),
-                                                  Vec(x + at.at(0).get<double>(), 0, z + at.at(1).get<double>())));
-            k = 0;
-            for (const Json& p : s.value("props", Json::array()))
-                course_objects.push_back(Instance("course/" + p.at(0).get<std::string>(),
-                                                  "Prop" + std::to_string(islandIndex) + "_" + std::to_string(k++),
-                                                  Vec(x + p.at(1).get<double>(), 0, z + p.at(2).get<double>())));
-            islands.push_back({z, z + length, x});
-            z += length;
-            ++islandIndex;
-        } else if (s.contains("water")) {
-            const double length = Num(s, "water", 8);
-            if (islands.empty()) throw Failure("a course starts with an island");
-            // The lane over the water is navigable course: racers pave their way across it.
-            course_objects.push_back(Lane("Lane" + std::to_string(gapIndex++), islands.back().x, z + length / 2,
-                                          width * 0.75, length));
-            gaps.push_back({z, z + length});
-            z += length;
-        } else {
-            throw Failure("a segment is either {\"island\": length} or {\"water\": length}");
-        }
-    }
-    if (islands.size() < 2) throw Failure("a course needs at least two islands");
-    for (auto& o : course_objects) objects.push_back(std::move(o));
-
-    // Start grid: rows across the first island, facing +z, the last row 4 units in.
-    const int columns = int(Num(course, "gridColumns", 4));
-    if (columns < 1) throw Failure("\"gridColumns\" needs at least 1");
-    const int rows = (slots + columns - 1) / columns;
-    Json stands = Json::array();
-    for (int i = 0; i < slots; ++i) {
-        const int row = i / columns, column = i % columns;
-        const double x = islands[0].x + (column - (columns - 1) / 2.0) * 2.5;
-        stands.push_back(Json{{"name", "Slot" + std::to_string(i)}, {"position", Vec(x, 0, 4.0 + (rows - 1 - row) * 2.5)}});
-    }
-    objects.push_back(Json{{"name", "LevelStart"},
-                           {"position", Vec(0, 0, 0)},
-                           {"components", Json::array({Json{{"type", "LevelStart"}}})},
-                           {"children", Json::array({Json{{"name", "Stands"}, {"children", stands}}})}});
-
-    // Finish line near the end of the last island; podium stands beside the run-out.
-    const Island& last = islands.back();
-    const double finishZ = last.z1 - 8;
-    Json podium = Json::array();
-    Json standPaths = Json::array();
-    for (int i = 0; i < slots; ++i) {
-        // Three across on the left of the run-out, first place at the front.
-        const double x = last.x - width / 2 + 1.5 + (i % 3) * 1.6;
-        const double zz = finishZ + 2.0 + (i / 3) * 1.6;
-        podium.push_back(Json{{"name", "Stand" + std::to_string(i)}, {"position", Vec(x, 0, zz)}});
-        standPaths.push_back("LevelEnd/Stands/Stand" + std::to_string(i));
-    }
-    const int platforms = int(Num(course, "platforms", 5));
-    Json scorePaths = Json::array();
-    Json platformObjects = Json::array();
-    double pz = last.z1;
-    for (int i = 0; i < platforms; ++i) {
-        pz += 2.5; // water between platforms: the sprint paves it with the bricks left
-        const std::string name = "Score" + std::to_string(i);
-        platformObjects.push_back(Instance("course/ScorePlatform", name, Vec(last.x, 0, pz + 2)));
-        scorePaths.push_back("LevelEnd/Platforms/" + name);
-        pz += 4;
-    }
-    objects.push_back(Json{
-        {"name", "LevelEnd"},
-        {"components", Json::array({Json{{"type", "LevelEnd"},
-                                         {"endPoint", "LevelEnd/EndPoint"},
-                                         {"stands", standPaths},
-                                         {"scoreEnds", scorePaths}}})},
-        {"children", Json::array({Json{{"name", "EndPoint"}, {"position", Vec(last.x, 0, finishZ)}},
-                                  Json{{"name", "FinishLine"},
-                                       {"tag", "End"},
-                                       {"position", Vec(last.x, 0, finishZ)},
-                                       {"components", Json::array({Json{{"type", "BoxCollider"},
-                                                                        {"isTrigger", true},
-                                                                        {"size", Vec(width, 3, 0.6)},
-                                                                        {"center", Vec(0, 1.5, 0)}}})}},
-                                  Json{{"name", "Stands"}, {"children", podium}},
-                                  Json{{"name", "Platforms"}, {"children", platformObjects}}})}});
-
-    // Shortcuts: strips over a water gap, the lane's middle by default, closed to robots unless
-    // they carry the bricks to pave them. A robot whose way the strip bars skirts it, finds it
-    // underfoot and, with the bricks, cuts straight across. The node's z scale is that brick
-    // need by the robots' rule, so the strip is sized through its collider, nav surface and
-    // visual, in units of that scale.
-    int k = 0;
-    for (const Json& s : course.value("shortcuts", Json::array())) {
-        const int gap = s.at("gap").get<int>();
-        if (gap < 0 || gap >= int(gaps.size())) throw Failure("a shortcut names a water gap that does not exist");
-        const double length = gaps[gap].second - gaps[gap].first;
-        const double stripWidth = Num(s, "width", width * 0.375);
-        const double scaleZ = ShortCutScaleFor(ShortCutBricksToPave(length));
-        const Json size = Vec(stripWidth, 1, length / scaleZ);
-        Json o = Instance("course/ShortCut", "ShortCut" + std::to_string(k++),
-                          Vec(islands[gap].x + Num(s, "x", 0), 0.05, (gaps[gap].first + gaps[gap].second) / 2));
-        o["scale"] = Vec(1, 1, scaleZ);
-        o["components"] = Json::array({Json{{"type", "BoxCollider"}, {"size", size}}, Json{{"type", "NavSurface"}, {"size", size}}});
-        o["overrides"] = Json{{"Strip", Json{{"scale", size}}}};
-        objects.push_back(std::move(o));
-    }
-    // Portals: a door on one island sends racers to an exit further on.
-    k = 0;
-    for (const Json& p : course.value("portals", Json::array())) {
-        const int from = p.at("island").get<int>(), to = p.at("to").at(0).get<int>();
-        if (from < 0 || from >= int(islands.size()) || to < 0 || to >= int(islands.size()))
-            throw Failure("a portal names an island that does not exist");
-        const std::string name = "Portal" + std::to_string(k++);
-        Json door = Instance("course/Portal", name,
-                             Vec(islands[from].x + p.at("at").at(0).get<double>(), 0, islands[from].z0 + p.at("at").at(1).get<double>()));
-        door["components"] = Json::array({Json{{"type", "PortalDoor"}, {"exit", name + "Exit"}}});
-        objects.push_back(std::move(door));
-        objects.push_back(Json{{"name", name + "Exit"},
-                               {"position", Vec(islands[to].x + p.at("to").at(1).get<double>(), 0,
-                                                islands[to].z0 + p.at("to").at(2).get<double>())}});
-    }
-    // Balls rolling round a square route on an island.
-    k = 0;
-    for (const Json& b : course.value("balls", Json::array())) {
-        const int on = b.at("island").get<int>();
-        if (on < 0 || on >= int(islands.size())) throw Failure("a ball names an island that does not exist");
-        const double cx = islands[on].x + b.at("center").at(0).get<double>();
-        const double cz = islands[on].z0 + b.at("center").at(1).get<double>();
-        const double r = Num(b, "radius", 4);
-        const std::string route = "Route" + std::to_string(k);
-        Json points = Json::array();
-        Json paths = Json::array();
-        const double corners[4][2] = {{-r, -r}, {r, -r}, {r, r}, {-r, r}};
-        for (int i = 0; i < 4; ++i) {
-            points.push_back(Json{{"name", "P" + std::to_string(i)}, {"position", Vec(cx + corners[i][0], 0.9, cz + corners[i][1])}});
-            paths.push_back(route + "/P" + std::to_string(i));
-        }
-        objects.push_back(Json{{"name", route},
-                               {"components", Json::array({Json{{"type", "LoopRoute"}, {"smoothRoute", true}, {"waypoints", paths}}})},
-                               {"children", points}});
-        Json ball = Instance("course/Ball", "Ball" + std::to_string(k), Vec(cx - r, 0.9, cz - r));
-        ball["components"] = Json::array({Json{{"type", "Fllow"}, {"route", route}, {"speed", Num(b, "speed", 4)}}});
-        objects.push_back(std::move(ball));
-        ++k;
-    }
-    // One body of water under the whole course: whoever falls in is gone.
-    const double totalLength = pz + 20;
-    Json water = Instance("course/Water", "Water", Vec(0, -0.8, totalLength / 2 - 10));
-    water["scale"] = Vec(200, 3, totalLength + 40);
-    objects.push_back(std::move(water));
-    return Json{{"objects", objects}};
+Json BuildScene(const Json& course, const std::string& source) {
+    if (!course.is_object()) throw CourseFailure(source + ": a course is a JSON object");
+    return Builder(course, source).Build();
 }
-

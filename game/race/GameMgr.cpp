@@ -27,13 +27,13 @@ namespace {
 
 engine::World& World() { return *engine::World::Current(); }
 
-// Places a new racer at a grid slot: the slot's x and z at height 0, then the slot's facing.
+// Places a new racer at a grid slot, at the slot's height, then the slot's facing.
 template <class T>
 T* SpawnRacer(const char* resource, engine::GameObject& slot) {
     engine::GameObject* object = World().Instantiate(resource);
     if (!object) return nullptr;
     const engine::Vec3 p = slot.transform().Position();
-    object->transform().SetPositionAndRotation({p.x, 0.0f, p.z}, engine::Quat(1, 0, 0, 0));
+    object->transform().SetPositionAndRotation(p, engine::Quat(1, 0, 0, 0));
     object->transform().SetRotation(slot.transform().Rotation());
     T* racer = object->GetComponent<T>();
     if (!racer) engine::Log::Error(std::string("GameMgr: template \"") + resource + "\" has no racer component");

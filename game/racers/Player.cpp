@@ -105,8 +105,7 @@ void Player::OnTransmit(PortalDoor& portalDoor) {
     if (!exit) return;
     const engine::Transform& e = exit->transform();
     if (engine::GameObject* steering = _forward.Get()) steering->transform().SetRotation(engine::LookRotation(e.Forward()));
-    const Vec3 p = e.Position();
-    transform().SetPosition(Vec3(p.x, 0.0f, p.z));
+    transform().SetPosition(e.Position()); // at the exit's height, a raised island's too
     transform().SetRotation(engine::LookRotation(_forward ? _forward->transform().Forward() : e.Forward()));
 }
 

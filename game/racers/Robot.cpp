@@ -90,8 +90,9 @@ void Robot::BrickRunStep() {
     dir.y = 0;
     if (glm::length(dir) > 1e-6f) dir = glm::normalize(dir);
     const float step = (mgr ? mgr->roleVelocity : 10.0f) * dt;
+    // Straight at the brick, level: on a raised island the robot keeps to its height.
     const Vec3 p = here + dir * step;
-    transform().SetPosition(Vec3(p.x, 0.0f, p.z));
+    transform().SetPosition(p);
     const float d = glm::length(engine::Vec2(p.x - _toPosition.x, p.z - _toPosition.z));
     if (d <= step || (d > _lastDisDelta && d < 0.5f)) {
         transform().SetPosition(Vec3(_toPosition.x, transform().Position().y, _toPosition.z));
@@ -214,7 +215,7 @@ void Robot::OnTransmit(PortalDoor& portalDoor) {
     engine::GameObject* exit = portalDoor.exit.Get();
     if (!exit) return;
     const Vec3 p = exit->transform().Position();
-    transform().SetPositionAndRotation(Vec3(p.x, 0.0f, p.z), exit->transform().Rotation());
+    transform().SetPositionAndRotation(p, exit->transform().Rotation()); // at the exit's height
     // A brick chosen before the portal now lies behind it: walking back would carry the
     // robot through the portal again, for ever. It follows its agent from the exit instead.
     if (navState == RobotNavState::FIND_BRICK) SetRobotState(RobotNavState::AUTO);

@@ -184,7 +184,10 @@ TEST_F(RaceTest, AFastWinnerEndsTheSprintOnTheLastPlatformAtHeightZero) {
     RunUntilPlay();
     Player& p = ThePlayer();
     for (int i = 0; i < 100; ++i) p.AddBrick(); // enough to pave the water between the platforms
-    p.transform().SetPosition(Mgr().levelEnd->endPoint->transform().Position());
+    // At the line running the finish's way, as a racer arrives there.
+    const engine::Transform& end = Mgr().levelEnd->transform();
+    p.SteeringObject()->transform().SetRotation(end.Rotation());
+    p.transform().SetPositionAndRotation(Mgr().levelEnd->endPoint->transform().Position(), end.Rotation());
     Frame();
     ASSERT_EQ(p.roleState, RoleState::END_SPRINT);
     p.testAccel = true;
@@ -295,33 +298,122 @@ TEST_F(RaceTest, PropsStartWhenRunIntoAndExtendWhenTakenAgain) {
     EXPECT_FLOAT_EQ(p.accelFactor, 1.0f);
 }
 
-TEST_F(RaceTest, APortalPutsTheRacerAtItsExitAtHeightZeroFacingTheExitsWay) {
-    StartLevel("3"); // the first course with portals
+// A door on the first island; its exit on a raised island beside the second, facing across it.
+const char* const kPortalCourse = R"({
+    "islands": [{"name": "a", "at": [0, 15], "size": [16, 30]}, {"name": "b", "at": [0, 55], "size": [16, 30]},
+                {"name": "hill", "at": [28, 55], "size": [20, 30], "height": 1.2, "spawners": [[4, 8]]}],
+    "ramps": [{"at": [13, 55], "yaw": 90, "width": 6, "length": 10, "from": 0, "to": 1.2}],
+    "links": [{"name": "gap", "from": "a", "to": "b"}],
+    "portals": [{"island": "a", "at": [0, 8], "exit": {"island": "hill", "at": [-4, -6], "yaw": 90}}],
+    "start": {"island": "a", "at": [0, -3]}, "finish": {"island": "b", "at": [0, 7]}})";
+
+// The racer comes out at the exit's height, on the raised island, not inside it.
+TEST_F(RaceTest, APortalPutsTheRacerAtItsExitAtTheExitsHeightFacingTheExitsWay) {
+    WriteScene("portal", BuildScene(nlohmann::ordered_json::parse(kPortalCourse)).dump());
+    StartLevel("portal");
     RunUntilPlay();
     Player& p = ThePlayer();
     engine::GameObject* portal = world->ActiveScene().FindObject("Portal0");
     engine::GameObject* exit = world->ActiveScene().FindObject("Portal0Exit");
     ASSERT_TRUE(portal && exit);
     p.transform().SetPosition(portal->transform().Position() - engine::Vec3(0, 0, 1.5f));
-    for (int i = 0; i < 20; ++i) Frame();
-    const engine::Vec3 at = p.transform().Position(), to = exit->transform().Position();
+    const engine::Vec3 to = exit->transform().Position();
+    bool through = false;
+    for (int i = 0; i < 20; ++i) {
+        Frame();
+        const engine::Vec3 now = p.transform().Position();
+        if (!through && glm::distance(engine::Vec2(now.x, now.z), engine::Vec2(to.x, to.z)) < 1) {
+            through = true;
+            EXPECT_GT(now.y, 1.1f) << "out of the door on the raised island's top, not inside it";
+        }
+    }
+    ASSERT_TRUE(through);
+    const engine::Vec3 at = p.transform().Position();
     EXPECT_LT(glm::distance(engine::Vec2(at.x, at.z), engine::Vec2(to.x, to.z)), 20 * 12 / 60.0f + 0.5f)
         << "at the exit, and running on from it";
-    EXPECT_GT(at.z, portal->transform().Position().z + 5);
+    EXPECT_GT(glm::dot(at - to, exit->transform().Forward()), 1.0f) << "running on the exit's way";
+    EXPECT_NEAR(at.y, 1.2f, 0.1f) << "on the raised island's top";
     EXPECT_NEAR(glm::dot(p.SteeringObject()->transform().Forward(), exit->transform().Forward()), 1.0f, 1e-3);
+
+    // A robot too.
+    Robot& r = *Mgr().robots[0].Get();
+    r.transform().SetPosition(portal->transform().Position() - engine::Vec3(0, 0, 1.5f));
+    through = false;
+    for (int i = 0; i < 20 && !through; ++i) {
+        Frame();
+        const engine::Vec3 now = r.transform().Position();
+        if (glm::distance(engine::Vec2(now.x, now.z), engine::Vec2(to.x, to.z)) < 1) {
+            through = true;
+            EXPECT_GT(now.y, 1.1f) << "the robot comes out on the raised island's top";
+        }
+    }
+    EXPECT_TRUE(through) << "the robot went through";
+}
+
+// The builder's ramps are gentle enough for the player's capsule: running straight at one from
+// the low island it walks up onto the raised one and runs on at its height, and back down.
+TEST_F(RaceTest, ThePlayerRunsUpARampOntoARaisedIslandAndDownAgain) {
+    WriteScene("portal", BuildScene(nlohmann::ordered_json::parse(kPortalCourse)).dump());
+    StartLevel("portal");
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    const engine::Quat east = engine::LookRotation(engine::Vec3(1, 0, 0)), west = engine::LookRotation(engine::Vec3(-1, 0, 0));
+    p.SteeringObject()->transform().SetRotation(east);
+    p.transform().SetPositionAndRotation(engine::Vec3(2, 0, 55), east);
+    RunFor(2.2f);
+    engine::Vec3 at = p.transform().Position();
+    EXPECT_GT(at.x, 22) << "over the ramp";
+    EXPECT_NEAR(at.y, 1.2f, 0.1f) << "on the raised island's top";
+    EXPECT_EQ(p.roleState, RoleState::PLAY);
+    p.SteeringObject()->transform().SetRotation(west);
+    p.transform().SetRotation(west);
+    RunFor(2.2f);
+    at = p.transform().Position();
+    EXPECT_LT(at.x, 6) << "back down the ramp";
+    EXPECT_NEAR(at.y, 0.0f, 0.1f);
+    EXPECT_EQ(p.roleState, RoleState::PLAY);
+}
+
+// A robot on a raised island runs for a brick level with the island's top, not sunk into it.
+TEST_F(RaceTest, ARobotRunsForABrickAtItsIslandsHeight) {
+    WriteScene("portal", BuildScene(nlohmann::ordered_json::parse(kPortalCourse)).dump());
+    StartLevel("portal");
+    RunUntilPlay();
+    Robot& r = *Mgr().robots[0].Get();
+    for (auto& brick : r.GetBricks()) world->Destroy(brick.Get());
+    r.GetBricks().clear();
+    r.checkRandRate = 1;
+    r.transform().SetPositionAndRotation(engine::Vec3(32, 1.2f, 52), engine::LookRotation(engine::Vec3(0, 0, 1)));
+    int running = 0;
+    for (int i = 0; i < 60 && r.GetBricks().empty(); ++i) {
+        Frame();
+        if (r.navState != RobotNavState::FIND_BRICK) continue;
+        ++running;
+        EXPECT_NEAR(r.transform().Position().y, 1.2f, 0.05f) << "frame " << i;
+    }
+    EXPECT_GT(running, 5) << "it ran for the brick";
+    EXPECT_FALSE(r.GetBricks().empty());
 }
 
 } // namespace
 
 namespace {
 
+// Two islands, one water gap with a shortcut, one brick spawner on the way to it.
+const char* const kShortCutCourse = R"({
+    "islands": [{"name": "a", "at": [0, 15], "size": [16, 30], "spawners": [[0, -3]]},
+                {"name": "b", "at": [0, 55], "size": [16, 30]}],
+    "links": [{"name": "gap", "from": "a", "to": "b", "width": 12}], "shortcuts": [{"link": "gap"}],
+    "start": {"island": "a", "at": [0, -5]}, "finish": {"island": "b", "at": [0, 7], "platforms": 1}})";
+
 TEST_F(RaceTest, RobotsTakeAShortcutOnlyWithBricksEnoughToPaveItAndOnlyOnce) {
-    StartLevel("3");
+    WriteScene("shortcut", BuildScene(nlohmann::ordered_json::parse(kShortCutCourse)).dump());
+    StartLevel("shortcut");
     RunUntilPlay();
     engine::GameObject* strip = world->ActiveScene().FindObject("ShortCut0");
     ASSERT_NE(strip, nullptr);
     auto* shortcut = strip->GetComponent<ShortCut>();
-    // Paving the strip over a 9-unit gap at a robot's shortcut pace takes 7 bricks.
+    // Paving the strip over a 10-unit gap at a robot's shortcut pace takes 7 bricks.
     Robot& poor = *Mgr().robots[0].Get();
     Robot& rich = *Mgr().robots[1].Get();
     for (Robot* r : {&poor, &rich}) {
@@ -340,9 +432,6 @@ TEST_F(RaceTest, RobotsTakeAShortcutOnlyWithBricksEnoughToPaveItAndOnlyOnce) {
     EXPECT_NE(rich.navMeshAgent->areaMask & engine::NavAreaBit(RoleNavArea::AREA_SHORTCUT), 0u);
 }
 
-// Two islands, one water gap with a shortcut, one brick spawner on the way to it.
-const char* const kShortCutCourse = R"({"grid": 4, "platforms": 1, "shortcuts": [{"gap": 0}],
-    "segments": [{"island": 30, "spawners": [[0, 12]]}, {"water": 10}, {"island": 30}]})";
 
 // The course builder's shortcut lies where robots run; one that carries the bricks to pave it
 // comes upon it unaided and cuts across it, and only that one.
