@@ -29,7 +29,54 @@ private:
     int _opened = 0;
 };
 
-Json Built(const char* course) { return BuildScene(Json::parse(course)); }
+// The cases are written as straight courses: islands 16 wide one after another along +z from
+// z 0, water between them; spawners, props and portals at [x, z from the island's start].
+// This turns one into the course language with everything where that layout puts it.
+Json Straight(const char* text) {
+    const Json old = Json::parse(text);
+    Json islands = Json::array(), links = Json::array(), portals = Json::array();
+    std::vector<std::pair<double, double>> spans; // each island's start z and length
+    double z = 0;
+    for (const Json& s : old.at("segments")) {
+        if (s.contains("water")) {
+            z += s["water"].get<double>();
+            continue;
+        }
+        const double length = s["island"].get<double>();
+        const std::string name = "i" + std::to_string(spans.size());
+        Json island{{"name", name}, {"at", {0, z + length / 2}}, {"size", {16, length}}};
+        for (const char* key : {"spawners", "props"})
+            if (s.contains(key)) {
+                Json placed = s[key];
+                for (Json& at : placed) at[at.size() - 1] = at.back().get<double>() - length / 2;
+                island[key] = placed;
+            }
+        if (!spans.empty())
+            links.push_back({{"name", "w" + std::to_string(spans.size() - 1)}, {"from", "i" + std::to_string(spans.size() - 1)},
+                             {"to", name}, {"width", 12}});
+        islands.push_back(island);
+        spans.emplace_back(z, length);
+        z += length;
+    }
+    const auto local = [&](int island, double x, double zz) { return Json::array({x, zz - spans[island].second / 2}); };
+    for (const Json& p : old.value("portals", Json::array()))
+        portals.push_back({{"island", "i" + std::to_string(p["island"].get<int>())},
+                           {"at", local(p["island"], p["at"][0], p["at"][1])},
+                           {"exit", {{"island", "i" + std::to_string(p["to"][0].get<int>())},
+                                     {"at", local(p["to"][0], p["to"][1], p["to"][2])}}}});
+    const int last = int(spans.size()) - 1;
+    Json course{{"islands", islands},
+                {"links", links},
+                {"start", {{"island", "i0"}, {"at", {0, 0}}}},
+                {"finish", {{"island", "i" + std::to_string(last)}, {"at", {0, spans[last].second / 2 - 8}},
+                            {"platforms", old.value("platforms", 5)}}}};
+    if (!portals.empty()) course["portals"] = portals;
+    for (const Json& c : old.value("shortcuts", Json::array()))
+        course["shortcuts"].push_back({{"link", "w" + std::to_string(c["gap"].get<int>())}});
+    return course;
+}
+
+Json Built(const char* course) { return BuildScene(Straight(course)); }
 
 Json& Object(Json& scene, const std::string& name) {
     for (Json& o : scene["objects"])
@@ -165,9 +212,10 @@ TEST_F(LevelCheckTest, AGapOnlyAShortcutSpansLeavesTheRobotsNoWay) {
     Json& objects = scene["objects"];
     objects.erase(std::find_if(objects.begin(), objects.end(), [](const Json& o) { return o.value("name", "") == "Lane0"; }));
     engine::Scene& level = Open("nolane", scene);
-    EXPECT_EQ(Joined(CheckLevel(level, &systems->nav)),
-              "no path over the course from start slot \"Slot0\" to the end point\n"
-              "no path over the course from start slot \"Slot1\" to the end point\n");
+    std::string everySlot;
+    for (int i = 0; i < 16; ++i)
+        everySlot += "no path over the course from start slot \"Slot" + std::to_string(i) + "\" to the end point\n";
+    EXPECT_EQ(Joined(CheckLevel(level, &systems->nav)), everySlot);
     EXPECT_EQ(Joined(CheckWaterCrossings(level)), "no way over the lanes and portals leads from the start land to the finish land\n");
     EXPECT_EQ(Joined(CheckShortCutStrips(level, systems->nav)), "");
 }
