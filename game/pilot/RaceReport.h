@@ -44,6 +44,9 @@ private:
         int bricksLaid = 0;
         bool died = false;
         double finishSeconds = -1;
+        int shortcuts = 0;
+        int portals = 0;
+        int props = 0;
         float position[3] = {0, 0, 0};
         std::string playState;
     };

@@ -1,10 +1,17 @@
 // The autopilot on a real level, pressing through the same pointer a finger uses: its
-// answers to the revive offer land even though it was steering when the offer opened.
+// answers to the revive offer land even though it was steering when the offer opened; and
+// it reads what is ahead from the road, so a course that does not run along +z plays alike.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "engine/ads/ScriptedAdNetwork.h"
+#include "engine/nav/NavSurface.h"
 #include "game/pilot/Autopilot.h"
 #include "game/race/GameMgr.h"
+#include "game/pilot/CourseProgress.h"
 #include "game/racers/Player.h"
 #include "game/screens/UIMgr.h"
 #include "game/services/AdMgr.h"
@@ -30,6 +37,23 @@ struct PilotTest : ::testing::Test, ScriptedAds, testsupport::RaceFixture {
         world->Step(1 / 60.0f);
     }
 };
+
+// Scene "1" turned a quarter round about the start: the course runs along +x, not +z.
+std::string TurnedCourse() {
+    std::ifstream file(testsupport::RepoAssets() + "/scenes/1.json");
+    nlohmann::json scene = nlohmann::json::parse(file);
+    bool course = false; // the camera, the controller and the canvas stay as they are
+    for (auto& o : scene["objects"]) {
+        course = course || o.value("name", "") == "Island0";
+        if (!course) continue;
+        if (o.contains("position")) {
+            const auto p = o["position"];
+            o["position"] = {p[2], p[1], -p[0].get<double>()};
+        }
+        o["rotation"] = {0, 90, 0};
+    }
+    return scene.dump();
+}
 
 TEST_F(PilotTest, AnswersTheReviveOfferWhileItsSteeringFingerIsDown) {
     struct Case {
@@ -70,6 +94,32 @@ TEST_F(PilotTest, AnswersTheReviveOfferWhileItsSteeringFingerIsDown) {
         EXPECT_EQ(a.reviveAdRequests, c.revived ? 1 : 0);
         EXPECT_EQ(a.revivesDeclined, c.revived ? 0 : 1);
     }
+}
+
+TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
+    WriteScene("turned", TurnedCourse());
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
+    shares.reviveDecline = 1; // a fall ends the race
+    Autopilot pilot(3, shares);
+    ASSERT_TRUE(world->LoadScene("turned"));
+    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
+    ASSERT_EQ(GameMgr::Instance->gameState, GameState::Play);
+    Player& player = *GameMgr::Instance->player.Get();
+    const engine::GameObject* lane = world->ActiveScene().FindObject("Lane0");
+    ASSERT_NE(lane, nullptr);
+    const float across = lane->GetComponent<engine::NavSurface>()->size.z;
+
+    // Along the first island to its water: the stack then is what the crossing takes.
+    for (int i = 0; i < 30; ++i) Fly(pilot); // the racer senses the ground once it runs
+    for (int i = 0; i < 60 * 20 && player.isOnRoad; ++i) Fly(pilot);
+    ASSERT_FALSE(player.isOnRoad) << "reached the water";
+    EXPECT_GT(player.transform().Position().x, 30) << "ran along the turned course";
+    EXPECT_GE(int(player.GetBricks().size()), CourseProgress::BricksToCross(across));
+
+    for (int i = 0; i < 60 * 90 && !UIMgr::Instance->HasUI("BalanceUI"); ++i) Fly(pilot);
+    EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
+    EXPECT_TRUE(GameMgr::Instance->isWin) << "reached the finish without falling";
 }
 
 } // namespace

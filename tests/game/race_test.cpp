@@ -283,6 +283,7 @@ TEST_F(RaceTest, PropsStartWhenRunIntoAndExtendWhenTakenAgain) {
     Frame();
     EXPECT_EQ(prop, nullptr) << "a prop serves one racer";
     EXPECT_FLOAT_EQ(p.accelFactor, 1.5f);
+    EXPECT_EQ(p.raceStats.propsPicked, 1) << "the report counts it";
 
     // Taken again while running: the total grows, the stronger factor stays.
     const float total = p.accelTotalTime, elapsed = p.accelTime;
@@ -309,6 +310,7 @@ TEST_F(RaceTest, APortalPutsTheRacerAtItsExitAtHeightZeroFacingTheExitsWay) {
         << "at the exit, and running on from it";
     EXPECT_GT(at.z, portal->transform().Position().z + 5);
     EXPECT_NEAR(glm::dot(p.SteeringObject()->transform().Forward(), exit->transform().Forward()), 1.0f, 1e-3);
+    EXPECT_EQ(p.raceStats.portalsUsed, 1) << "the report counts it";
 }
 
 } // namespace
@@ -337,6 +339,8 @@ TEST_F(RaceTest, RobotsTakeAShortcutOnlyWithBricksEnoughToPaveItAndOnlyOnce) {
     EXPECT_EQ(rich.navState, RobotNavState::SHORTCUT);
     EXPECT_EQ(poor.navState, RobotNavState::AUTO) << "6 bricks do not pave it";
     EXPECT_EQ(shortcut->passCount, 1);
+    EXPECT_EQ(rich.raceStats.shortcutsTaken, 1) << "the report counts it";
+    EXPECT_EQ(poor.raceStats.shortcutsTaken, 0);
     EXPECT_NE(rich.navMeshAgent->areaMask & engine::NavAreaBit(RoleNavArea::AREA_SHORTCUT), 0u);
 }
 
