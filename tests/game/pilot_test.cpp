@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/ads/ScriptedAdNetwork.h"
 #include "engine/nav/NavSurface.h"
 #include "game/pilot/Autopilot.h"
+#include "game/race/LevelEnd.h"
+#include "game/race/ScoreEnd.h"
 #include "game/race/GameMgr.h"
 #include "game/pilot/CourseProgress.h"
 #include "game/racers/Player.h"
@@ -38,8 +42,9 @@ struct PilotTest : ::testing::Test, ScriptedAds, testsupport::RaceFixture {
     }
 };
 
-// Scene "1" turned a quarter round about the start: the course runs along +x, not +z.
-std::string TurnedCourse() {
+// Scene "1" turned a quarter round about the start: the course runs along +x, not +z. With
+// `staggered`, the middle score platforms stand off to alternate sides of the sprint's line.
+std::string TurnedCourse(bool staggered = false) {
     std::ifstream file(testsupport::RepoAssets() + "/scenes/1.json");
     nlohmann::json scene = nlohmann::json::parse(file);
     bool course = false; // the camera, the controller and the canvas stay as they are
@@ -52,6 +57,15 @@ std::string TurnedCourse() {
         }
         o["rotation"] = {0, 90, 0};
     }
+    const std::function<void(nlohmann::json&)> stagger = [&](nlohmann::json& objects) {
+        for (auto& o : objects) {
+            const std::string name = o.value("name", "");
+            if (name == "Score1" || name == "Score3") o["position"][0] = 4.5;
+            if (name == "Score2") o["position"][0] = -4.5;
+            if (o.contains("children")) stagger(o["children"]);
+        }
+    };
+    if (staggered) stagger(scene["objects"]);
     return scene.dump();
 }
 
@@ -120,6 +134,31 @@ TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
     for (int i = 0; i < 60 * 90 && !UIMgr::Instance->HasUI("BalanceUI"); ++i) Fly(pilot);
     EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
     EXPECT_TRUE(GameMgr::Instance->isWin) << "reached the finish without falling";
+}
+
+TEST_F(PilotTest, TheSprintRunsThePlatformsInTheirOrderWhereverTheyStand) {
+    WriteScene("staggered", TurnedCourse(true));
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = 0;
+    Autopilot pilot(3, shares);
+    ASSERT_TRUE(world->LoadScene("staggered"));
+    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
+    Player& player = *GameMgr::Instance->player.Get();
+    LevelEnd& end = *GameMgr::Instance->levelEnd.Get();
+    ASSERT_EQ(end.scoreEnds.size(), 5u);
+    // First at the finish, with bricks to pave between the platforms.
+    for (int i = 0; i < 40; ++i) player.AddBrick();
+    player.transform().SetPosition(end.endPoint->transform().Position());
+    for (int i = 0; i < 5 && player.roleState != RoleState::END_SPRINT; ++i) Fly(pilot);
+    ASSERT_EQ(player.roleState, RoleState::END_SPRINT);
+
+    std::vector<int> reached;
+    for (int i = 0; i < 60 * 15 && player.roleState == RoleState::END_SPRINT; ++i) {
+        Fly(pilot);
+        if (player.scoreEndIndex > 0 && (reached.empty() || reached.back() != player.scoreEndIndex))
+            reached.push_back(player.scoreEndIndex);
+    }
+    EXPECT_EQ(reached, (std::vector<int>{1, 2, 3, 4}));
 }
 
 } // namespace
