@@ -23,8 +23,14 @@
 
 namespace {
 
+// One network for the whole suite: the game's ad manager lives as long as the process and
+// drops the ads of one test's network when the next test starts it again.
 struct ScriptedAds {
-    engine::ScriptedAdNetwork network;
+    engine::ScriptedAdNetwork& network = Network();
+    static engine::ScriptedAdNetwork& Network() {
+        static engine::ScriptedAdNetwork shared;
+        return shared;
+    }
 };
 
 // Bases are built in order: the network is there before the session that talks to it.
