@@ -74,6 +74,7 @@ BalanceRaceResult PlayBalanceRace(const BalanceRaceSettings& s) {
     settings.autoplay = true;
     settings.levels = 1;
     settings.autoplayBoundSeconds = s.boundSeconds;
+    settings.resultsPatienceSeconds = s.robotPatienceSeconds;
     settings.firstScene = ""; // the level's scene is loaded once the store holds the level
     BalanceRaceResult result;
     GameSession session(settings);

@@ -15,6 +15,9 @@ struct BalanceRaceSettings {
     int levelId = 1;       // stored before the scene loads: it sets the number of racers
     std::uint64_t seed = 0;
     double boundSeconds = 300; // game time the level may take before it counts as undecided
+    // How long robots still on the course may keep the results waiting; those still there
+    // then count as stuck.
+    double robotPatienceSeconds = 120;
 };
 
 struct BalanceRaceResult {

@@ -119,7 +119,8 @@ std::string Explanation(const Options& o) {
            "Each race starts from a fresh progress store set to one of the levels 1-" + std::to_string(kLevelsLooked) +
            " that play the scene\n"
            "(taken in turn), which gives the race its number of racers, and is bounded: a race not decided\n"
-           "within 300 s of game time counts as undecided. The same seed gives the same table.\n"
+           "within 300 s of game time counts as undecided. A race is decided once the results are up and\n"
+           "every robot has finished or fallen, or 120 s later. The same seed gives the same table.\n"
            "\n"
            "Columns:\n"
            "- **scene**: the scene file (assets/scenes/<scene>.json).\n"
@@ -130,7 +131,7 @@ std::string Explanation(const Options& o) {
            "- **pilot wins**: races where the pilot reached the finish (the level is passed).\n"
            "- **pilot 1st**: races where it reached it first.\n"
            "- **robots finished / fell / stuck**: shares of all robots of the decided races that reached the\n"
-           "  finish, fell into the water, or were still on the course when the race was decided.\n"
+           "  finish, fell into the water, or were still on the course 120 s after the results opened.\n"
            "- **undecided**: races not decided within the bound.\n"
            "- **shortcut / portal / prop races**: decided races where a robot took a shortcut, went through a\n"
            "  portal, picked up a prop (`none`: the scene has no shortcut).\n"

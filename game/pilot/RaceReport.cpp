@@ -78,9 +78,9 @@ void RaceReport::Observe(engine::World& world) {
     level.robotsDone = robotsDone && mgr->gameState == GameState::Play;
 }
 
-bool RaceReport::Decided(const Level& level, double now) {
+bool RaceReport::Decided(const Level& level, double now) const {
     if (level.result == "unfinished") return false;
-    return level.robotsDone || now - level.resultsOpenedAt >= kResultsPatienceSeconds;
+    return level.robotsDone || now - level.resultsOpenedAt >= _patience;
 }
 
 std::string RaceReport::CurrentLevelText() const {
