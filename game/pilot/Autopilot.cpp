@@ -292,12 +292,17 @@ bool Autopilot::FindBrickAhead(Player& player, float remaining, bool forCrossing
     const CourseProgress::Crossing* water = _progress.NextCrossing(remaining);
     float best = 30;
     bool found = false;
+    // Short of what the water takes, a detour of a couple of seconds is worth it too.
+    constexpr float kWaterDetour = 25.0f;
     for (const CourseProgress::Spawner& spawner : _progress.Spawners()) {
         BrickMaker* maker = spawner.maker.Get();
-        if (!maker || spawner.remaining >= remaining + CourseProgress::kAheadTolerance) continue;
+        if (!maker) continue;
+        const float straight = FlatDistance(maker->transform().Position(), here);
+        const bool ahead = spawner.remaining < remaining + CourseProgress::kAheadTolerance;
+        if (!ahead && !(forCrossing && straight + spawner.remaining - remaining <= kWaterDetour)) continue;
         // Short of the water's need, the bricks past that water come too late.
         if (forCrossing && water && spawner.remaining < water->endRemaining) continue;
-        if (!ReachableDirectly(remaining, spawner.remaining, FlatDistance(maker->transform().Position(), here))) continue;
+        if (!ReachableDirectly(remaining, spawner.remaining, straight)) continue;
         for (engine::GameObject* brick : maker->Bricks()) {
             const Vec3 p = brick->transform().Position();
             const float d = FlatDistance(p, here);

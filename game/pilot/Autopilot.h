@@ -90,8 +90,9 @@ private:
     engine::Vec3 ChooseTarget(engine::World& world, Player& player);
     // The end sprint: the score platforms one after the other in their list order.
     engine::Vec3 SprintTarget(Player& player);
-    // The nearest brick on a spawner on the way ahead, before the next water while the stack
-    // is short of what that water takes; false when there is none within reach.
+    // The nearest brick on a spawner on the way ahead; while the stack is short of what the
+    // next water takes, on one before that water, a short detour allowed. False when there is
+    // none within reach.
     bool FindBrickAhead(Player& player, float remaining, bool forCrossing, engine::Vec3& target) const;
     // A portal a little ahead whose exit is clearly nearer the finish than its door.
     bool FindPortalAhead(Player& player, float remaining, engine::Vec3& target) const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "engine/ads/ScriptedAdNetwork.h"
 #include "engine/nav/NavSurface.h"
+#include "engine/nav/NavigationSystem.h"
 #include "game/pilot/Autopilot.h"
 #include "game/race/LevelEnd.h"
 #include "game/race/ScoreEnd.h"
@@ -114,6 +116,80 @@ TEST_F(PilotTest, AnswersTheReviveOfferWhileItsSteeringFingerIsDown) {
         EXPECT_EQ(a.reviveAdRequests, c.revived ? 1 : 0);
         EXPECT_EQ(a.revivesDeclined, c.revived ? 0 : 1);
     }
+}
+
+// Scene "1" folded into a hairpin: up the first island, across its water onto a wide island,
+// and back down a second leg beside the first, 10 units of water apart, to a finish beside
+// the start. The second leg's spawners are near by air and far by road.
+std::string HairpinCourse() {
+    std::ifstream file(testsupport::RepoAssets() + "/scenes/1.json");
+    nlohmann::json scene = nlohmann::json::parse(file);
+    const auto size = [](nlohmann::json& island, double x, double z) {
+        for (auto& c : island["components"]) c["size"] = {x, 1, z};
+        island["overrides"]["Ground"]["scale"] = {x, 1, z};
+    };
+    nlohmann::json kept = nlohmann::json::array();
+    for (auto& o : scene["objects"]) {
+        const std::string name = o.value("name", "");
+        if (name == "Lane2" || name == "Island3" || name == "Lane3" || name == "Island4" ||
+            name.starts_with("Spawner3_"))
+            continue;
+        auto& p = o["position"];
+        if (name == "Island1") {
+            p = {13, 0, 65};
+            size(o, 42, 30);
+        } else if (name == "Lane1") {
+            p = {26, 0, 45.5};
+            o["rotation"] = {0, 180, 0};
+        } else if (name == "Island2" || name.starts_with("Spawner2_") || name == "Prop2_0") {
+            p = {26 - p[0].get<double>(), 0, 130 - p[2].get<double>()}; // the leg back down
+        } else if (name == "LevelEnd") {
+            o["position"] = {26, 0, 208}; // the end point at (26, 0, 3)
+            o["rotation"] = {0, 180, 0};
+        } else if (name == "Water") {
+            p = {13, -0.8, 40};
+            o["scale"] = {200, 3, 200};
+        }
+        if (o["position"].is_null()) o.erase("position");
+        kept.push_back(o);
+    }
+    scene["objects"] = kept;
+    return scene.dump();
+}
+
+TEST_F(PilotTest, OnAHairpinItKeepsToTheRoadAndFinishes) {
+    WriteScene("hairpin", HairpinCourse());
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
+    shares.reviveDecline = 1;
+    Autopilot pilot(3, shares);
+    ASSERT_TRUE(world->LoadScene("hairpin"));
+    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
+    ASSERT_EQ(GameMgr::Instance->gameState, GameState::Play);
+    Player& player = *GameMgr::Instance->player.Get();
+    // Up the first leg, never out over the water toward the other leg's bricks.
+    float widest = 0;
+    for (int i = 0; i < 60 * 15 && player.transform().Position().z < 41; ++i) {
+        Fly(pilot);
+        widest = std::max(widest, player.transform().Position().x);
+    }
+    EXPECT_GE(player.transform().Position().z, 41) << "reached the first water";
+    EXPECT_LT(widest, 8.5f) << "kept to the first island";
+
+    // Down the second leg too it only goes on: never back by road more than a brick's reach.
+    const engine::NavigationSystem& nav = *engine::NavigationSystem::Current();
+    const engine::Vec3 goal = GameMgr::Instance->levelEnd->endPoint->transform().Position();
+    float nearest = CourseProgress::kUnreachable, back = 0;
+    for (int i = 0; i < 60 * 90 && !UIMgr::Instance->HasUI("BalanceUI"); ++i) {
+        Fly(pilot);
+        const float remaining = CourseProgress::Remaining(nav, player.transform().Position(), goal);
+        if (remaining >= CourseProgress::kUnreachable) continue; // paving off the mesh
+        nearest = std::min(nearest, remaining);
+        back = std::max(back, remaining - nearest);
+    }
+    EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
+    EXPECT_TRUE(GameMgr::Instance->isWin) << "reached the finish without falling";
+    EXPECT_LT(back, 6) << "went back along the course";
 }
 
 TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
