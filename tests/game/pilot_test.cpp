@@ -168,6 +168,7 @@ TEST_F(PilotTest, OnAHairpinItKeepsToTheRoadAndFinishes) {
     Autopilot::Shares shares;
     shares.storeVisit = shares.propAd = shares.reviveAd = 0;
     shares.reviveDecline = 1;
+    shares.waterMisjudgement = 0; // reads the water as it is
     Autopilot pilot(3, shares);
     ASSERT_TRUE(world->LoadScene("hairpin"));
     for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
@@ -203,6 +204,7 @@ TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
     Autopilot::Shares shares;
     shares.storeVisit = shares.propAd = shares.reviveAd = 0;
     shares.reviveDecline = 1; // a fall ends the race
+    shares.waterMisjudgement = 0; // reads the water as it is
     Autopilot pilot(3, shares);
     ASSERT_TRUE(world->LoadScene("turned"));
     for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
