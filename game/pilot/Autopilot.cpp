@@ -35,6 +35,8 @@ using engine::Vec3;
 namespace {
 
 constexpr float kDegreesPerPixel = 120.0f / 1080.0f;
+// How far before a crossing's shore the pilot's line starts to wander.
+constexpr float kWanderAhead = 8.0f;
 
 float YawOf(const Vec3& v) { return glm::degrees(std::atan2(v.x, v.z)); }
 
@@ -359,15 +361,24 @@ Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
     const CourseProgress::Crossing* water = _progress.NextCrossing(_remaining);
     if (water != _judged) {
         _judged = water;
-        if (water)
+        if (water) {
             _judgedLength = water->length * (_waterBias + _shares.waterMisjudgement * (2 * _random.Value() - 1));
+            _lineOffset = _shares.lineWander * (2 * _random.Value() - 1);
+        }
     }
     const bool shortForWater = water && carried < CourseProgress::BricksToCross(_judgedLength);
     if ((carried < _bricksWanted || shortForWater) && FindBrickAhead(player, _remaining, shortForWater, target))
         return target;
     if (FindPortalAhead(player, _remaining, target)) return target;
+    // Near and over the water the line wanders to one side of the way.
+    const bool byWater = water && _remaining < water->startRemaining + kWanderAhead;
     for (const Vec3& corner : path.corners)
-        if (FlatDistance(corner, here) > 1.5f) return corner;
+        if (FlatDistance(corner, here) > 1.5f) {
+            if (!byWater || _lineOffset == 0) return corner;
+            Vec3 along = corner - here;
+            along.y = 0;
+            return corner + glm::normalize(Vec3(along.z, 0, -along.x)) * _lineOffset;
+        }
     return goal;
 }
 

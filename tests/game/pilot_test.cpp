@@ -169,6 +169,7 @@ TEST_F(PilotTest, OnAHairpinItKeepsToTheRoadAndFinishes) {
     shares.storeVisit = shares.propAd = shares.reviveAd = 0;
     shares.reviveDecline = 1;
     shares.waterMisjudgement = 0; // reads the water as it is
+    shares.lineWander = 0;        // and keeps to the way
     Autopilot pilot(3, shares);
     ASSERT_TRUE(world->LoadScene("hairpin"));
     for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
@@ -205,6 +206,7 @@ TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
     shares.storeVisit = shares.propAd = shares.reviveAd = 0;
     shares.reviveDecline = 1; // a fall ends the race
     shares.waterMisjudgement = 0; // reads the water as it is
+    shares.lineWander = 0;        // and keeps to the way
     Autopilot pilot(3, shares);
     ASSERT_TRUE(world->LoadScene("turned"));
     for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
