@@ -231,6 +231,8 @@ void Autopilot::Drive(engine::World& world) {
         _visitStore = _random.Value() < _shares.storeVisit;
         _askPropAd = _random.Value() < _shares.propAd;
         _storeBrickPage = _random.Value() < 0.5f;
+        _waterBias = 1 + _shares.waterMisjudgement * (1.5f * _random.Value() - 1);
+        _judged = nullptr;
         _storeVisited = _storeDrawn = _storeAdAsked = _propAdAsked = _storeTabPressed = false;
         _tapDown = _held = false;
         _settle = 0;
@@ -355,7 +357,12 @@ Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
     // Bricks first while few are carried, or fewer than the next water takes.
     const int carried = int(player.GetBricks().size());
     const CourseProgress::Crossing* water = _progress.NextCrossing(_remaining);
-    const bool shortForWater = water && carried < CourseProgress::BricksToCross(water->length);
+    if (water != _judged) {
+        _judged = water;
+        if (water)
+            _judgedLength = water->length * (_waterBias + _shares.waterMisjudgement * (2 * _random.Value() - 1));
+    }
+    const bool shortForWater = water && carried < CourseProgress::BricksToCross(_judgedLength);
     if ((carried < _bricksWanted || shortForWater) && FindBrickAhead(player, _remaining, shortForWater, target))
         return target;
     if (FindPortalAhead(player, _remaining, target)) return target;
