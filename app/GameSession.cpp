@@ -50,6 +50,7 @@ GameSession::GameSession(SessionSettings settings) : _settings(std::move(setting
         return;
     }
     if (s.autoplay) _pilot = std::make_unique<Autopilot>(s.seed);
+    _report.SetResultsPatience(s.resultsPatienceSeconds);
     _wallStart = std::chrono::steady_clock::now();
     CheckBounds();
 }

@@ -42,6 +42,9 @@ struct SessionSettings {
     // With autoplay: game time each level may take, from its race controller's first frame
     // to the next level's; a level that takes longer ends the run.
     double autoplayBoundSeconds = 600;
+    // With autoplay: how long robots still racing may keep a level's results waiting before
+    // the level counts as decided.
+    double resultsPatienceSeconds = RaceReport::kResultsPatienceSeconds;
     std::string firstScene = "boot"; // empty: none (a test builds its objects by hand)
     bool fixedStep = false;          // a window run steps at kFixedStep too (always with autoplay)
     // Makes the sound device for the run (a window run's mixer); empty: the run is silent.

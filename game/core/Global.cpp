@@ -97,6 +97,10 @@ int Global::DrawCoinTake(int count) const {
 std::string Global::GetNextLevelSceneName() const {
     const int levelId = PlayerSaver::GetLevelId();
     Log::Info(Cat("当前的关卡是:", levelId));
+    return LevelSceneName(levelId);
+}
+
+std::string Global::LevelSceneName(int levelId) {
     if (levelId < 6) return std::to_string(levelId);
     // The product wraps like 32-bit two's complement (negative from level 2175 on).
     const auto seed = static_cast<std::int32_t>(static_cast<std::uint32_t>(levelId) * 987654u);

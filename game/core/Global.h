@@ -51,4 +51,6 @@ public:
     // Scene for the level under "LevelId": "1" to "5" in order, then a fixed pseudo-random
     // pick of "6" to "25" that depends on the level id alone.
     std::string GetNextLevelSceneName() const;
+    // The scene of level `levelId` by that rule.
+    static std::string LevelSceneName(int levelId);
 };

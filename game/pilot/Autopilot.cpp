@@ -234,6 +234,8 @@ void Autopilot::Drive(engine::World& world) {
         _storeVisited = _storeDrawn = _storeAdAsked = _propAdAsked = _storeTabPressed = false;
         _tapDown = _held = false;
         _settle = 0;
+        _remaining = CourseProgress::kUnreachable;
+        _sprintNext = 0;
     }
     if (_tapDown) {
         // The second half of a press: release where it went down.
@@ -258,50 +260,107 @@ void Autopilot::Drive(engine::World& world) {
     Steer(world, *player);
 }
 
+namespace {
+
+// Within a straight reach and no longer by road: a place across water or up on another
+// island is nearer by air than by road, and the road distances give that away.
+bool ReachableDirectly(float remainingHere, float remainingThere, float straight) {
+    return remainingHere - remainingThere <= straight * 1.3f + 4.0f;
+}
+
+float FlatDistance(const Vec3& a, const Vec3& b) { return glm::distance(Vec3(a.x, 0, a.z), Vec3(b.x, 0, b.z)); }
+
+} // namespace
+
+Vec3 Autopilot::SprintTarget(Player& player) {
+    LevelEnd& end = *GameMgr::Instance->levelEnd.Get();
+    const Vec3 here = player.transform().Position();
+    // A platform counts as reached once the racer is on it, or has touched a later one.
+    while (_sprintNext < end.scoreEnds.size()) {
+        ScoreEnd* platform = end.scoreEnds[_sprintNext].Get();
+        if (platform && platform->gameObject().ActiveInHierarchy() &&
+            FlatDistance(platform->transform().Position(), here) > 1.5f && player.scoreEndIndex <= platform->factorIndex)
+            break;
+        ++_sprintNext;
+    }
+    if (_sprintNext < end.scoreEnds.size()) return end.scoreEnds[_sprintNext]->transform().Position();
+    return here + player.transform().Forward() * 5.0f; // past the last: run on
+}
+
+bool Autopilot::FindBrickAhead(Player& player, float remaining, bool forCrossing, Vec3& target) const {
+    const Vec3 here = player.transform().Position();
+    const CourseProgress::Crossing* water = _progress.NextCrossing(remaining);
+    float best = 30;
+    bool found = false;
+    // Short of what the water takes, a detour of a couple of seconds is worth it too.
+    constexpr float kWaterDetour = 25.0f;
+    for (const CourseProgress::Spawner& spawner : _progress.Spawners()) {
+        BrickMaker* maker = spawner.maker.Get();
+        if (!maker) continue;
+        const float straight = FlatDistance(maker->transform().Position(), here);
+        const bool ahead = spawner.remaining < remaining + CourseProgress::kAheadTolerance;
+        if (!ahead && !(forCrossing && straight + spawner.remaining - remaining <= kWaterDetour)) continue;
+        // Short of the water's need, the bricks past that water come too late.
+        if (forCrossing && water && spawner.remaining < water->endRemaining) continue;
+        if (!ReachableDirectly(remaining, spawner.remaining, straight)) continue;
+        for (engine::GameObject* brick : maker->Bricks()) {
+            const Vec3 p = brick->transform().Position();
+            const float d = FlatDistance(p, here);
+            if (d < best) {
+                best = d;
+                target = p;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+bool Autopilot::FindPortalAhead(Player& player, float remaining, Vec3& target) const {
+    constexpr float kWorthIt = 10.0f; // road saved, so a portal to the side is not a detour
+    const Vec3 here = player.transform().Position();
+    for (const CourseProgress::Portal& portal : _progress.Portals()) {
+        PortalDoor* door = portal.door.Get();
+        if (!door || !door->exit || !door->gameObject().ActiveInHierarchy()) continue;
+        const Vec3 p = door->transform().Position();
+        const float d = FlatDistance(p, here);
+        if (d < 25 && portal.doorRemaining < remaining + CourseProgress::kAheadTolerance &&
+            portal.exitRemaining < portal.doorRemaining - kWorthIt && portal.exitRemaining < remaining - kWorthIt &&
+            ReachableDirectly(remaining, portal.doorRemaining, d)) {
+            target = p;
+            return true;
+        }
+    }
+    return false;
+}
+
 Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
     GameMgr* mgr = GameMgr::Instance.Get();
     LevelEnd* end = mgr->levelEnd.Get();
     const Vec3 here = player.transform().Position();
     if (!end || !end->endPoint) return here + player.transform().Forward();
-    if (player.roleState == RoleState::END_SPRINT) {
-        for (auto& platform : end->scoreEnds)
-            if (platform && platform->gameObject().ActiveInHierarchy() && platform->transform().Position().z > here.z + 1)
-                return platform->transform().Position();
-        return end->scoreEnds.empty() || !end->scoreEnds.back() ? here + Vec3(0, 0, 5)
-                                                                 : end->scoreEnds.back()->transform().Position();
-    }
-    // Bricks first while few are carried: the nearest one ahead on a spawner.
-    if (int(player.GetBricks().size()) < _bricksWanted) {
-        float best = 30;
-        Vec3 target{0};
-        bool found = false;
-        for (auto& handle : mgr->brickMakers)
-            if (BrickMaker* maker = handle.Get())
-                for (engine::GameObject* brick : maker->Bricks()) {
-                    const Vec3 p = brick->transform().Position();
-                    const float d = glm::distance(Vec3(p.x, 0, p.z), Vec3(here.x, 0, here.z));
-                    if (p.z > here.z - 1.5f && d < best) {
-                        best = d;
-                        target = p;
-                        found = true;
-                    }
-                }
-        if (found) return target;
-    }
-    // A portal a little ahead is a free jump forward.
-    for (PortalDoor* portal : world.ActiveScene().FindObjectsOfType<PortalDoor>()) {
-        const Vec3 p = portal->transform().Position();
-        if (p.z > here.z + 1 && p.z < here.z + 25 && std::abs(p.x - here.x) < 8 && portal->exit &&
-            portal->exit->transform().Position().z > p.z)
-            return p;
-    }
+    if (player.roleState == RoleState::END_SPRINT) return SprintTarget(player);
     const Vec3 goal = end->endPoint->transform().Position();
-    if (auto* nav = engine::NavigationSystem::Current()) {
-        engine::NavPath path;
-        nav->CalculatePath(here, goal, engine::NavAreaBit(RoleNavArea::AREA_ROAD), path);
-        for (const Vec3& corner : path.corners)
-            if (glm::distance(Vec3(corner.x, 0, corner.z), Vec3(here.x, 0, here.z)) > 1.5f) return corner;
-    }
+    auto* nav = engine::NavigationSystem::Current();
+    if (!nav || !nav->HasMesh()) return goal;
+    if (!_progress.IsFor(mgr, nav->MeshGeneration())) _progress.Build(*nav, world.ActiveScene(), *mgr, goal);
+
+    // One path a frame: the way on, and how far the finish is by road. Off the mesh (paving
+    // off the lanes) the last distance known stands.
+    engine::NavPath path;
+    const bool onRoad = nav->CalculatePath(here, goal, engine::NavAreaBit(RoleNavArea::AREA_ROAD), path);
+    if (onRoad) _remaining = path.Length();
+
+    Vec3 target{0};
+    // Bricks first while few are carried, or fewer than the next water takes.
+    const int carried = int(player.GetBricks().size());
+    const CourseProgress::Crossing* water = _progress.NextCrossing(_remaining);
+    const bool shortForWater = water && carried < CourseProgress::BricksToCross(water->length);
+    if ((carried < _bricksWanted || shortForWater) && FindBrickAhead(player, _remaining, shortForWater, target))
+        return target;
+    if (FindPortalAhead(player, _remaining, target)) return target;
+    for (const Vec3& corner : path.corners)
+        if (FlatDistance(corner, here) > 1.5f) return corner;
     return goal;
 }
 

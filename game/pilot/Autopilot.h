@@ -1,8 +1,10 @@
 #pragma once
 // Plays the game through the same pointer input a finger gives: taps the start screen,
 // then steers the player's racer with horizontal drags along the course to the finish,
-// detouring to brick spawners while it carries too few bricks for the water ahead. Its
-// judgement varies from level to level (seeded), so it wins some races and loses some.
+// detouring to brick spawners while it carries too few bricks for the water ahead. What is
+// ahead is read from the road distance to the finish (CourseProgress), so courses may turn,
+// double back and fork. Its judgement varies from level to level (seeded), so it wins some
+// races and loses some.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "engine/base/Random.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/Handle.h"
+#include "game/pilot/CourseProgress.h"
 
 namespace engine {
 class World;
@@ -85,6 +88,14 @@ private:
     bool DriveScreens(engine::World& world);
     void Steer(engine::World& world, Player& player);
     engine::Vec3 ChooseTarget(engine::World& world, Player& player);
+    // The end sprint: the score platforms one after the other in their list order.
+    engine::Vec3 SprintTarget(Player& player);
+    // The nearest brick on a spawner on the way ahead; while the stack is short of what the
+    // next water takes, on one before that water, a short detour allowed. False when there is
+    // none within reach.
+    bool FindBrickAhead(Player& player, float remaining, bool forCrossing, engine::Vec3& target) const;
+    // A portal a little ahead whose exit is clearly nearer the finish than its door.
+    bool FindPortalAhead(Player& player, float remaining, engine::Vec3& target) const;
 
     engine::Random _random;
     Shares _shares;
@@ -92,6 +103,9 @@ private:
     bool _held = false;
     engine::Vec2 _pointer{0.0f};
     int _bricksWanted = 12;
+    CourseProgress _progress;  // measured once per level and mesh
+    float _remaining = CourseProgress::kUnreachable; // the racer's road distance to the finish, last known
+    std::size_t _sprintNext = 0; // the score platform the sprint heads for
     bool _mayContinue = false;
     // Handles, not pointers: a new screen or controller may reuse a freed one's address.
     engine::Handle<GameMgr> _level; // the race controller the judgement was drawn for

@@ -63,6 +63,9 @@ void RaceReport::Observe(engine::World& world) {
         r.bricksLaid = role->raceStats.bricksLaid;
         r.died = role->raceStats.fellInWater;
         r.finishSeconds = role->raceStats.finishSeconds;
+        r.shortcuts = role->raceStats.shortcutsTaken;
+        r.portals = role->raceStats.portalsUsed;
+        r.props = role->raceStats.propsPicked;
         const engine::Vec3 p = role->transform().Position();
         r.position[0] = p.x;
         r.position[1] = p.y;
@@ -75,9 +78,9 @@ void RaceReport::Observe(engine::World& world) {
     level.robotsDone = robotsDone && mgr->gameState == GameState::Play;
 }
 
-bool RaceReport::Decided(const Level& level, double now) {
+bool RaceReport::Decided(const Level& level, double now) const {
     if (level.result == "unfinished") return false;
-    return level.robotsDone || now - level.resultsOpenedAt >= kResultsPatienceSeconds;
+    return level.robotsDone || now - level.resultsOpenedAt >= _patience;
 }
 
 std::string RaceReport::CurrentLevelText() const {
@@ -123,6 +126,9 @@ nlohmann::ordered_json RaceReport::ToJson(std::uint64_t seed, long long frames, 
             j["bricksLaid"] = r.bricksLaid;
             j["died"] = r.died;
             j["finishSeconds"] = r.finishSeconds < 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.finishSeconds);
+            j["shortcuts"] = r.shortcuts;
+            j["portals"] = r.portals;
+            j["props"] = r.props;
             j["position"] = {r.position[0], r.position[1], r.position[2]};
             j["playState"] = r.playState;
             l["racers"].push_back(std::move(j));

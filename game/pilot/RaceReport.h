@@ -31,8 +31,9 @@ public:
 
     nlohmann::ordered_json ToJson(std::uint64_t seed, long long frames, double gameSeconds, double wallSeconds) const;
 
-    // How long robots still racing may keep the results waiting.
+    // How long robots still racing may keep the results waiting, unless told otherwise.
     static constexpr double kResultsPatienceSeconds = 25;
+    void SetResultsPatience(double seconds) { _patience = seconds; }
 
 private:
     struct Racer {
@@ -44,6 +45,9 @@ private:
         int bricksLaid = 0;
         bool died = false;
         double finishSeconds = -1;
+        int shortcuts = 0;
+        int portals = 0;
+        int props = 0;
         float position[3] = {0, 0, 0};
         std::string playState;
     };
@@ -61,9 +65,10 @@ private:
         std::vector<Racer> racers;
     };
 
-    static bool Decided(const Level& level, double now);
+    bool Decided(const Level& level, double now) const;
 
     std::vector<Level> _levels;
     double _now = 0;
+    double _patience = kResultsPatienceSeconds;
     engine::Handle<GameMgr> _controller; // a handle: a new level's controller may reuse the address
 };

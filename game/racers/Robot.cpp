@@ -154,6 +154,7 @@ void Robot::UpdateCheckShortCut() {
         const float f = isPropAccel ? accelFactor : 1.0f;
         SetSpeed((mgr ? mgr->roleAccFactor : 1.2f) * f * 1.5f);
         c->passCount += 1;
+        ++raceStats.shortcutsTaken;
         _shortCuts.emplace_back(current);
     }
     _onShortCutCheckTime += World().Clock().deltaTime;

@@ -302,20 +302,26 @@ void Role::HandleTriggerEnter(engine::Collider& other) {
         }
     } else if (tag == "PortalDoor") {
         engine::Transform* parent = volume.transform().Parent();
-        if (PortalDoor* portal = parent ? parent->gameObject().GetComponent<PortalDoor>() : nullptr) OnTransmit(*portal);
+        if (PortalDoor* portal = parent ? parent->gameObject().GetComponent<PortalDoor>() : nullptr) {
+            if (portal->exit) ++raceStats.portalsUsed;
+            OnTransmit(*portal);
+        }
     } else if (tag == "PropCloud") {
         if (Cloud* prop = volume.GetComponent<Cloud>()) {
             UseProp(GameConst::PropCloud, prop->duration, 0);
+            ++raceStats.propsPicked;
             World().Destroy(&volume);
         }
     } else if (tag == "PropShoes") {
         if (Shoes* prop = volume.GetComponent<Shoes>()) {
             UseProp(GameConst::PropShoes, prop->accelTime, prop->accelFactor);
+            ++raceStats.propsPicked;
             World().Destroy(&volume);
         }
     } else if (tag == "PropBrickBuff") {
         if (BrickBuff* prop = volume.GetComponent<BrickBuff>()) {
             UseProp(GameConst::PropBrickBuff, prop->duration, 0);
+            ++raceStats.propsPicked;
             World().Destroy(&volume);
         }
     } else if (tag == "Hell") {

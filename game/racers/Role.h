@@ -63,6 +63,9 @@ public:
         int bricksLaid = 0;
         bool fellInWater = false;
         double finishSeconds = -1; // race time at the finish; -1 while not finished
+        int shortcutsTaken = 0;    // robots: shortcuts they set out on
+        int portalsUsed = 0;
+        int propsPicked = 0;       // shoes, clouds and brick buffs run into
     };
     RaceStats raceStats;
 

@@ -42,7 +42,8 @@ TEST(Autoplay, PlaysLevelOneToItsEndTheSameWayForTheSameSeed) {
     EXPECT_NE(level["result"], "unfinished");
     ASSERT_EQ(level["racers"].size(), 4u);
     for (const auto& r : level["racers"]) {
-        for (const char* key : {"name", "isPlayer", "rank", "roleState", "score", "bricksLaid", "died", "finishSeconds"})
+        for (const char* key : {"name", "isPlayer", "rank", "roleState", "score", "bricksLaid", "died", "finishSeconds",
+                                "shortcuts", "portals", "props"})
             EXPECT_TRUE(r.contains(key)) << key;
         EXPECT_TRUE(r["rank"] != -1 || r["roleState"] == "DIE") << "every racer has a place or is out";
     }

@@ -1,19 +1,39 @@
 // The autopilot on a real level, pressing through the same pointer a finger uses: its
-// answers to the revive offer land even though it was steering when the offer opened.
+// answers to the revive offer land even though it was steering when the offer opened; and
+// it reads what is ahead from the road, so a course that does not run along +z plays alike.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 #include "engine/ads/ScriptedAdNetwork.h"
+#include "engine/nav/NavSurface.h"
+#include "engine/nav/NavigationSystem.h"
 #include "game/pilot/Autopilot.h"
+#include "game/race/LevelEnd.h"
+#include "game/race/ScoreEnd.h"
 #include "game/race/GameMgr.h"
+#include "game/pilot/CourseProgress.h"
 #include "game/racers/Player.h"
 #include "game/screens/UIMgr.h"
 #include "game/services/AdMgr.h"
 #include "support/RaceFixture.h"
+#include "tools/CourseBuilder.h"
 
 namespace {
 
+// One network for the whole suite: the game's ad manager lives as long as the process and
+// drops the ads of one test's network when the next test starts it again.
 struct ScriptedAds {
-    engine::ScriptedAdNetwork network;
+    engine::ScriptedAdNetwork& network = Network();
+    static engine::ScriptedAdNetwork& Network() {
+        static engine::ScriptedAdNetwork shared;
+        return shared;
+    }
 };
 
 // Bases are built in order: the network is there before the session that talks to it.
@@ -30,6 +50,39 @@ struct PilotTest : ::testing::Test, ScriptedAds, testsupport::RaceFixture {
         world->Step(1 / 60.0f);
     }
 };
+
+// Five islands and four gaps in a straight line along +z (tests/data/straight-course.json), the
+// ground the courses below are bent from.
+nlohmann::json StraightCourse() {
+    std::ifstream file(std::string(PAVERUN_TEST_DATA) + "/straight-course.json");
+    return nlohmann::json::parse(BuildScene(nlohmann::ordered_json::parse(file)).dump());
+}
+
+// The straight course turned a quarter round about the start: the course runs along +x, not +z. With
+// `staggered`, the middle score platforms stand off to alternate sides of the sprint's line.
+std::string TurnedCourse(bool staggered = false) {
+    nlohmann::json scene = StraightCourse();
+    bool course = false; // the camera, the controller and the canvas stay as they are
+    for (auto& o : scene["objects"]) {
+        course = course || o.value("name", "") == "Island0";
+        if (!course) continue;
+        if (o.contains("position")) {
+            const auto p = o["position"];
+            o["position"] = {p[2], p[1], -p[0].get<double>()};
+        }
+        o["rotation"] = {0, 90, 0};
+    }
+    const std::function<void(nlohmann::json&)> stagger = [&](nlohmann::json& objects) {
+        for (auto& o : objects) {
+            const std::string name = o.value("name", "");
+            if (name == "Score1" || name == "Score3") o["position"][0] = 4.5;
+            if (name == "Score2") o["position"][0] = -4.5;
+            if (o.contains("children")) stagger(o["children"]);
+        }
+    };
+    if (staggered) stagger(scene["objects"]);
+    return scene.dump();
+}
 
 TEST_F(PilotTest, AnswersTheReviveOfferWhileItsSteeringFingerIsDown) {
     struct Case {
@@ -70,6 +123,130 @@ TEST_F(PilotTest, AnswersTheReviveOfferWhileItsSteeringFingerIsDown) {
         EXPECT_EQ(a.reviveAdRequests, c.revived ? 1 : 0);
         EXPECT_EQ(a.revivesDeclined, c.revived ? 0 : 1);
     }
+}
+
+// The straight course folded into a hairpin: up the first island, across its water onto a wide island,
+// and back down a second leg beside the first, 10 units of water apart, to a finish beside
+// the start. The second leg's spawners are near by air and far by road.
+std::string HairpinCourse() {
+    nlohmann::json scene = StraightCourse();
+    const auto size = [](nlohmann::json& island, double x, double z) {
+        for (auto& c : island["components"]) c["size"] = {x, 1, z};
+        island["overrides"]["Ground"]["scale"] = {x, 1, z};
+    };
+    nlohmann::json kept = nlohmann::json::array();
+    for (auto& o : scene["objects"]) {
+        const std::string name = o.value("name", "");
+        if (name == "Lane2" || name == "Island3" || name == "Lane3" || name == "Island4" ||
+            name.starts_with("Spawner3_"))
+            continue;
+        auto& p = o["position"];
+        if (name == "Island1") {
+            p = {13, 0, 65};
+            size(o, 42, 30);
+        } else if (name == "Lane1") {
+            p = {26, 0, 45.5};
+            o["rotation"] = {0, 180, 0};
+        } else if (name == "Island2" || name.starts_with("Spawner2_") || name == "Prop2_0") {
+            p = {26 - p[0].get<double>(), 0, 130 - p[2].get<double>()}; // the leg back down
+        } else if (name == "LevelEnd") {
+            o["position"] = {26, 0, 3}; // the end point, facing back down the second leg
+            o["rotation"] = {0, 180, 0};
+        } else if (name == "Water") {
+            p = {13, -0.8, 40};
+            o["scale"] = {200, 3, 200};
+        }
+        if (o["position"].is_null()) o.erase("position");
+        kept.push_back(o);
+    }
+    scene["objects"] = kept;
+    return scene.dump();
+}
+
+TEST_F(PilotTest, OnAHairpinItKeepsToTheRoadAndFinishes) {
+    WriteScene("hairpin", HairpinCourse());
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
+    shares.reviveDecline = 1;
+    Autopilot pilot(3, shares);
+    ASSERT_TRUE(world->LoadScene("hairpin"));
+    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
+    ASSERT_EQ(GameMgr::Instance->gameState, GameState::Play);
+    Player& player = *GameMgr::Instance->player.Get();
+    // Up the first leg, never out over the water toward the other leg's bricks.
+    float widest = 0;
+    for (int i = 0; i < 60 * 15 && player.transform().Position().z < 41; ++i) {
+        Fly(pilot);
+        widest = std::max(widest, player.transform().Position().x);
+    }
+    EXPECT_GE(player.transform().Position().z, 41) << "reached the first water";
+    EXPECT_LT(widest, 8.5f) << "kept to the first island";
+
+    // Down the second leg too it only goes on: never back by road more than a brick's reach.
+    const engine::NavigationSystem& nav = *engine::NavigationSystem::Current();
+    const engine::Vec3 goal = GameMgr::Instance->levelEnd->endPoint->transform().Position();
+    float nearest = CourseProgress::kUnreachable, back = 0;
+    for (int i = 0; i < 60 * 90 && !UIMgr::Instance->HasUI("BalanceUI"); ++i) {
+        Fly(pilot);
+        const float remaining = CourseProgress::Remaining(nav, player.transform().Position(), goal);
+        if (remaining >= CourseProgress::kUnreachable) continue; // paving off the mesh
+        nearest = std::min(nearest, remaining);
+        back = std::max(back, remaining - nearest);
+    }
+    EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
+    EXPECT_TRUE(GameMgr::Instance->isWin) << "reached the finish without falling";
+    EXPECT_LT(back, 6) << "went back along the course";
+}
+
+TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
+    WriteScene("turned", TurnedCourse());
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
+    shares.reviveDecline = 1; // a fall ends the race
+    Autopilot pilot(3, shares);
+    ASSERT_TRUE(world->LoadScene("turned"));
+    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
+    ASSERT_EQ(GameMgr::Instance->gameState, GameState::Play);
+    Player& player = *GameMgr::Instance->player.Get();
+    const engine::GameObject* lane = world->ActiveScene().FindObject("Lane0");
+    ASSERT_NE(lane, nullptr);
+    const float across = lane->GetComponent<engine::NavSurface>()->size.z;
+
+    // Along the first island to its water: the stack then is what the crossing takes.
+    for (int i = 0; i < 30; ++i) Fly(pilot); // the racer senses the ground once it runs
+    for (int i = 0; i < 60 * 20 && player.isOnRoad; ++i) Fly(pilot);
+    ASSERT_FALSE(player.isOnRoad) << "reached the water";
+    EXPECT_GT(player.transform().Position().x, 30) << "ran along the turned course";
+    EXPECT_GE(int(player.GetBricks().size()), CourseProgress::BricksToCross(across));
+
+    for (int i = 0; i < 60 * 90 && !UIMgr::Instance->HasUI("BalanceUI"); ++i) Fly(pilot);
+    EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
+    EXPECT_TRUE(GameMgr::Instance->isWin) << "reached the finish without falling";
+}
+
+TEST_F(PilotTest, TheSprintRunsThePlatformsInTheirOrderWhereverTheyStand) {
+    WriteScene("staggered", TurnedCourse(true));
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = 0;
+    Autopilot pilot(3, shares);
+    ASSERT_TRUE(world->LoadScene("staggered"));
+    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
+    Player& player = *GameMgr::Instance->player.Get();
+    LevelEnd& end = *GameMgr::Instance->levelEnd.Get();
+    ASSERT_EQ(end.scoreEnds.size(), 5u);
+    // First at the finish, with bricks to pave between the platforms.
+    for (int i = 0; i < 40; ++i) player.AddBrick();
+    player.transform().SetPosition(end.endPoint->transform().Position());
+    for (int i = 0; i < 5 && player.roleState != RoleState::END_SPRINT; ++i) Fly(pilot);
+    ASSERT_EQ(player.roleState, RoleState::END_SPRINT);
+
+    std::vector<int> reached;
+    for (int i = 0; i < 60 * 15 && player.roleState == RoleState::END_SPRINT; ++i) {
+        Fly(pilot);
+        if (player.scoreEndIndex > 0 && (reached.empty() || reached.back() != player.scoreEndIndex))
+            reached.push_back(player.scoreEndIndex);
+    }
+    EXPECT_EQ(reached, (std::vector<int>{1, 2, 3, 4}));
 }
 
 } // namespace

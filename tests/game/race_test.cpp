@@ -286,6 +286,7 @@ TEST_F(RaceTest, PropsStartWhenRunIntoAndExtendWhenTakenAgain) {
     Frame();
     EXPECT_EQ(prop, nullptr) << "a prop serves one racer";
     EXPECT_FLOAT_EQ(p.accelFactor, 1.5f);
+    EXPECT_EQ(p.raceStats.propsPicked, 1) << "the report counts it";
 
     // Taken again while running: the total grows, the stronger factor stays.
     const float total = p.accelTotalTime, elapsed = p.accelTime;
@@ -334,6 +335,7 @@ TEST_F(RaceTest, APortalPutsTheRacerAtItsExitAtTheExitsHeightFacingTheExitsWay) 
     EXPECT_GT(glm::dot(at - to, exit->transform().Forward()), 1.0f) << "running on the exit's way";
     EXPECT_NEAR(at.y, 1.2f, 0.1f) << "on the raised island's top";
     EXPECT_NEAR(glm::dot(p.SteeringObject()->transform().Forward(), exit->transform().Forward()), 1.0f, 1e-3);
+    EXPECT_EQ(p.raceStats.portalsUsed, 1) << "the report counts it";
 
     // A robot too.
     Robot& r = *Mgr().robots[0].Get();
@@ -429,6 +431,8 @@ TEST_F(RaceTest, RobotsTakeAShortcutOnlyWithBricksEnoughToPaveItAndOnlyOnce) {
     EXPECT_EQ(rich.navState, RobotNavState::SHORTCUT);
     EXPECT_EQ(poor.navState, RobotNavState::AUTO) << "6 bricks do not pave it";
     EXPECT_EQ(shortcut->passCount, 1);
+    EXPECT_EQ(rich.raceStats.shortcutsTaken, 1) << "the report counts it";
+    EXPECT_EQ(poor.raceStats.shortcutsTaken, 0);
     EXPECT_NE(rich.navMeshAgent->areaMask & engine::NavAreaBit(RoleNavArea::AREA_SHORTCUT), 0u);
 }
 
