@@ -289,7 +289,7 @@ Vec3 Autopilot::SprintTarget(Player& player) {
 
 bool Autopilot::FindBrickAhead(Player& player, float remaining, bool forCrossing, Vec3& target) const {
     const Vec3 here = player.transform().Position();
-    const CourseProgress::Crossing* water = _progress.NextCrossing(remaining);
+    const CourseProgress::Crossing* water = _progress.NextCrossing(remaining, here);
     float best = 30;
     bool found = false;
     // Short of what the water takes, a detour of a couple of seconds is worth it too.
@@ -354,7 +354,7 @@ Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
     Vec3 target{0};
     // Bricks first while few are carried, or fewer than the next water takes.
     const int carried = int(player.GetBricks().size());
-    const CourseProgress::Crossing* water = _progress.NextCrossing(_remaining);
+    const CourseProgress::Crossing* water = _progress.NextCrossing(_remaining, here);
     const bool shortForWater = water && carried < CourseProgress::BricksToCross(water->length);
     if ((carried < _bricksWanted || shortForWater) && FindBrickAhead(player, _remaining, shortForWater, target))
         return target;

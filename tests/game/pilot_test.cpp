@@ -198,6 +198,58 @@ TEST_F(PilotTest, OnAHairpinItKeepsToTheRoadAndFinishes) {
     EXPECT_LT(back, 6) << "went back along the course";
 }
 
+// A fork: from a wide island the short way crosses 21 units of open water to the west, the
+// other way two short gaps by an islet in the middle; both reach the same island on to the goal.
+std::string ForkCourse() {
+    return BuildScene(nlohmann::ordered_json::parse(R"({
+     "islands": [
+      {"name": "start", "size": [20, 40], "spawners": [[0, 10]]},
+      {"name": "split", "at": [0, 40], "size": [60, 14]},
+      {"name": "islet", "at": [0, 57.5], "size": [10, 10]},
+      {"name": "meet", "at": [0, 75], "size": [60, 14]},
+      {"name": "goal", "at": [-20, 105], "size": [20, 30]}
+     ],
+     "links": [
+      {"from": "start", "to": "split"},
+      {"name": "wide", "from": "split", "fromAt": [-20, 0], "to": "meet", "toAt": [-20, 0]},
+      {"from": "split", "to": "islet"},
+      {"from": "islet", "to": "meet"},
+      {"from": "meet", "fromAt": [-20, 0], "to": "goal"}
+     ],
+     "start": {"island": "start", "at": [0, -6]},
+     "finish": {"island": "goal", "at": [0, 6]}
+    })")).dump();
+}
+
+// The water a racer is told it meets next is the water of the way it is on, not the other
+// way's that happens to be as far from the finish.
+TEST_F(PilotTest, AtAForkTheNextWaterIsTheWaterOfItsOwnWay) {
+    WriteScene("fork", ForkCourse());
+    ASSERT_TRUE(world->LoadScene("fork"));
+    world->Step(1 / 60.0f);
+    ASSERT_TRUE(GameMgr::Instance && GameMgr::Instance->levelEnd && engine::NavigationSystem::Current());
+    const engine::NavigationSystem& nav = *engine::NavigationSystem::Current();
+    const engine::Vec3 goal = GameMgr::Instance->levelEnd->endPoint->transform().Position();
+    CourseProgress progress;
+    progress.Build(nav, world->ActiveScene(), *GameMgr::Instance, goal);
+    const auto across = [&](const char* lane) {
+        return world->ActiveScene().FindObject(lane)->GetComponent<engine::NavSurface>()->size.z;
+    };
+    struct Case {
+        const char* way;
+        engine::Vec3 at;
+        const char* lane;
+    };
+    for (const Case c : {Case{"west", {-20, 0, 36}, "Lane1"}, Case{"middle", {0, 0, 36}, "Lane2"}}) {
+        SCOPED_TRACE(c.way);
+        const float remaining = CourseProgress::Remaining(nav, c.at, goal);
+        ASSERT_LT(remaining, CourseProgress::kUnreachable);
+        const CourseProgress::Crossing* next = progress.NextCrossing(remaining, c.at);
+        ASSERT_NE(next, nullptr);
+        EXPECT_FLOAT_EQ(next->length, across(c.lane));
+    }
+}
+
 TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
     WriteScene("turned", TurnedCourse());
     Autopilot::Shares shares;
