@@ -299,7 +299,10 @@ bool Autopilot::FindBrickAhead(Player& player, float remaining, bool forCrossing
         if (!maker) continue;
         const float straight = FlatDistance(maker->transform().Position(), here);
         const bool ahead = spawner.remaining < remaining + CourseProgress::kAheadTolerance;
-        if (!ahead && !(forCrossing && straight + spawner.remaining - remaining <= kWaterDetour)) continue;
+        // Out on the water it goes on: turning back to the shore behind only to be told, there,
+        // that the bricks it holds do for this water after all would keep it going to and fro.
+        const bool mayTurnBack = forCrossing && player.isOnRoad;
+        if (!ahead && !(mayTurnBack && straight + spawner.remaining - remaining <= kWaterDetour)) continue;
         // Short of the water's need, the bricks past that water come too late.
         if (forCrossing && water && spawner.remaining < water->endRemaining) continue;
         if (!ReachableDirectly(remaining, spawner.remaining, straight)) continue;

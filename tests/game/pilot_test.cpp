@@ -250,6 +250,44 @@ TEST_F(PilotTest, AtAForkTheNextWaterIsTheWaterOfItsOwnWay) {
     }
 }
 
+// Out on the first water with bricks enough for it but not for the wider water after it, the
+// pilot goes on to the bricks beyond, never back to the pile on the shore behind it.
+TEST_F(PilotTest, OutOnTheWaterItGoesOnForTheBricksOfTheNextWater) {
+    WriteScene("ferry", BuildScene(nlohmann::ordered_json::parse(R"({
+     "islands": [
+      {"name": "start", "size": [20, 40], "spawners": [[0, 17]]},
+      {"name": "mid", "at": [0, 40], "size": [20, 16], "spawners": [[0, 4]]},
+      {"name": "goal", "at": [0, 80], "size": [20, 30]}
+     ],
+     "links": [{"from": "start", "to": "mid"}, {"from": "mid", "to": "goal"}],
+     "start": {"island": "start", "at": [0, -6]},
+     "finish": {"island": "goal", "at": [0, 6]}
+    })")).dump());
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
+    shares.reviveDecline = 1;
+    Autopilot pilot(3, shares);
+    ASSERT_TRUE(world->LoadScene("ferry"));
+    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
+    ASSERT_EQ(GameMgr::Instance->gameState, GameState::Play);
+    Player& player = *GameMgr::Instance->player.Get();
+    const auto across = [&](const char* lane) {
+        return world->ActiveScene().FindObject(lane)->GetComponent<engine::NavSurface>()->size.z;
+    };
+    const int stack = CourseProgress::BricksToCross(across("Lane0")) + 1;
+    ASSERT_LT(stack, CourseProgress::BricksToCross(across("Lane1")));
+    player.transform().SetPosition(engine::Vec3(0, 0, 25)); // 5 units out from the start's shore
+    while (int(player.GetBricks().size()) < stack) player.AddBrick();
+
+    float back = 25;
+    for (int i = 0; i < 60 * 2; ++i) {
+        Fly(pilot);
+        back = std::min(back, player.transform().Position().z);
+    }
+    EXPECT_GT(back, 21) << "turned back to the shore behind";
+    EXPECT_GT(player.transform().Position().z, 32) << "reached the island beyond";
+}
+
 TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
     WriteScene("turned", TurnedCourse());
     Autopilot::Shares shares;
