@@ -299,9 +299,11 @@ bool Autopilot::FindBrickAhead(Player& player, float remaining, bool forCrossing
         if (!maker) continue;
         const float straight = FlatDistance(maker->transform().Position(), here);
         const bool ahead = spawner.remaining < remaining + CourseProgress::kAheadTolerance;
-        // Out on the water it goes on: turning back to the shore behind only to be told, there,
-        // that the bricks it holds do for this water after all would keep it going to and fro.
-        const bool mayTurnBack = forCrossing && player.isOnRoad;
+        // Out on the water, or past it, it goes on: turning back over the water only to be told,
+        // behind it, that the bricks it holds do for that water after all would keep it going
+        // to and fro.
+        const bool mayTurnBack =
+            forCrossing && player.isOnRoad && !_progress.WaterBetween(spawner.remaining, remaining);
         if (!ahead && !(mayTurnBack && straight + spawner.remaining - remaining <= kWaterDetour)) continue;
         // Short of the water's need, the bricks past that water come too late.
         if (forCrossing && water && spawner.remaining < water->endRemaining) continue;

@@ -65,3 +65,10 @@ const CourseProgress::Crossing* CourseProgress::NextCrossing(float remaining, co
     }
     return next;
 }
+
+bool CourseProgress::WaterBetween(float fartherRemaining, float nearerRemaining) const {
+    for (const Crossing& c : _crossings)
+        if (c.endRemaining >= nearerRemaining - kAheadTolerance && c.startRemaining <= fartherRemaining + kAheadTolerance)
+            return true;
+    return false;
+}

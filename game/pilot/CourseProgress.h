@@ -62,6 +62,9 @@ public:
     // is left. A crossing is on its way when going by its start costs no road: where the course
     // forks, the other ways' water is not what this racer meets.
     const Crossing* NextCrossing(float remaining, const engine::Vec3& here) const;
+    // Whether water lies between a place `fartherRemaining` from the finish and one nearer,
+    // `nearerRemaining`: a crossing that ends at or behind the nearer and starts at or after the farther.
+    bool WaterBetween(float fartherRemaining, float nearerRemaining) const;
 
     // How much nearer the finish a place must be to count as ahead rather than level.
     static constexpr float kAheadTolerance = 3.0f;

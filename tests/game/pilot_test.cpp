@@ -288,6 +288,29 @@ TEST_F(PilotTest, OutOnTheWaterItGoesOnForTheBricksOfTheNextWater) {
     EXPECT_GT(player.transform().Position().z, 32) << "reached the island beyond";
 }
 
+// Over a ditch from the pile on the start island, a bare islet, then 17 units of water: on the
+// islet the pilot is short for that water and has nothing ahead to fetch; the race still ends,
+// the pilot never crossing back to the pile and forth again.
+TEST_F(PilotTest, PastADitchItNeverGoesBackAndForthForThePileBehind) {
+    WriteScene("ditch", BuildScene(nlohmann::ordered_json::parse(R"({
+     "islands": [
+      {"name": "start", "size": [20, 40], "spawners": [[0, 16]]},
+      {"name": "islet", "at": [0, 28.5], "size": [20, 10]},
+      {"name": "goal", "at": [0, 65.5], "size": [20, 30]}
+     ],
+     "links": [{"from": "start", "to": "islet"}, {"from": "islet", "to": "goal"}],
+     "start": {"island": "start", "at": [0, -6]},
+     "finish": {"island": "goal", "at": [0, 6]}
+    })")).dump());
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
+    shares.reviveDecline = 1;
+    Autopilot pilot(3, shares);
+    ASSERT_TRUE(world->LoadScene("ditch"));
+    for (int i = 0; i < 60 * 90 && !UIMgr::Instance->HasUI("BalanceUI"); ++i) Fly(pilot);
+    EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI")) << "the race ended";
+}
+
 TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
     WriteScene("turned", TurnedCourse());
     Autopilot::Shares shares;
