@@ -293,7 +293,7 @@ Vec3 Autopilot::SprintTarget(Player& player) {
 
 bool Autopilot::FindBrickAhead(Player& player, float remaining, bool forCrossing, Vec3& target) const {
     const Vec3 here = player.transform().Position();
-    const CourseProgress::Crossing* water = _progress.NextCrossing(remaining);
+    const CourseProgress::Crossing* water = _progress.NextCrossing(remaining, here);
     float best = 30;
     bool found = false;
     // Short of what the water takes, a detour of a couple of seconds is worth it too.
@@ -303,7 +303,12 @@ bool Autopilot::FindBrickAhead(Player& player, float remaining, bool forCrossing
         if (!maker) continue;
         const float straight = FlatDistance(maker->transform().Position(), here);
         const bool ahead = spawner.remaining < remaining + CourseProgress::kAheadTolerance;
-        if (!ahead && !(forCrossing && straight + spawner.remaining - remaining <= kWaterDetour)) continue;
+        // Out on the water, or past it, it goes on: turning back over the water only to be told,
+        // behind it, that the bricks it holds do for that water after all would keep it going
+        // to and fro.
+        const bool mayTurnBack =
+            forCrossing && player.isOnRoad && !_progress.WaterBetween(spawner.remaining, remaining);
+        if (!ahead && !(mayTurnBack && straight + spawner.remaining - remaining <= kWaterDetour)) continue;
         // Short of the water's need, the bricks past that water come too late.
         if (forCrossing && water && spawner.remaining < water->endRemaining) continue;
         if (!ReachableDirectly(remaining, spawner.remaining, straight)) continue;
@@ -358,7 +363,7 @@ Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
     Vec3 target{0};
     // Bricks first while few are carried, or fewer than the next water takes.
     const int carried = int(player.GetBricks().size());
-    const CourseProgress::Crossing* water = _progress.NextCrossing(_remaining);
+    const CourseProgress::Crossing* water = _progress.NextCrossing(_remaining, here);
     if (water != _judged) {
         _judged = water;
         if (water) {

@@ -46,7 +46,7 @@ void CourseProgress::Build(const engine::NavigationSystem& nav, engine::Scene& s
         const Vec3 b = t.TransformPoint(surface->center - Vec3(0, 0, half));
         const float ra = Remaining(nav, a, goal), rb = Remaining(nav, b, goal);
         if (ra >= kUnreachable && rb >= kUnreachable) continue;
-        _crossings.push_back({std::max(ra, rb), std::min(ra, rb), surface->size.z});
+        _crossings.push_back({std::max(ra, rb), std::min(ra, rb), surface->size.z, ra >= rb ? a : b, surface->size.x * 0.5f});
     }
 }
 
@@ -54,11 +54,21 @@ bool CourseProgress::IsFor(const GameMgr* mgr, std::uint64_t meshGeneration) con
     return mgr && _for.Get() == mgr && _meshGeneration == meshGeneration;
 }
 
-const CourseProgress::Crossing* CourseProgress::NextCrossing(float remaining) const {
+const CourseProgress::Crossing* CourseProgress::NextCrossing(float remaining, const Vec3& here) const {
     const Crossing* next = nullptr;
-    for (const Crossing& c : _crossings)
-        if (c.endRemaining < remaining && c.startRemaining <= remaining + kAheadTolerance &&
-            (!next || c.startRemaining > next->startRemaining))
-            next = &c;
+    for (const Crossing& c : _crossings) {
+        if (c.endRemaining >= remaining || c.startRemaining > remaining + kAheadTolerance) continue;
+        // The road may meet the lane anywhere across its width, not at its middle.
+        const float straight = glm::distance(Vec3(here.x, 0, here.z), Vec3(c.start.x, 0, c.start.z));
+        if (straight + c.startRemaining > remaining + kAheadTolerance + 2 * c.halfWidth) continue;
+        if (!next || c.startRemaining > next->startRemaining) next = &c;
+    }
     return next;
+}
+
+bool CourseProgress::WaterBetween(float fartherRemaining, float nearerRemaining) const {
+    for (const Crossing& c : _crossings)
+        if (c.endRemaining >= nearerRemaining - kAheadTolerance && c.startRemaining <= fartherRemaining + kAheadTolerance)
+            return true;
+    return false;
 }

@@ -38,6 +38,8 @@ public:
         float startRemaining = kUnreachable; // the shore farther from the finish
         float endRemaining = kUnreachable;
         float length = 0; // water crossed, along the lane
+        engine::Vec3 start{0}; // the middle of the lane's end on the farther shore
+        float halfWidth = 0;
     };
 
     // The road distance from `from` to `goal`, or kUnreachable when no complete path joins them.
@@ -55,9 +57,14 @@ public:
     const std::vector<Portal>& Portals() const { return _portals; }
     const std::vector<Crossing>& Crossings() const { return _crossings; }
 
-    // The next crossing for a racer `remaining` from the finish: the one whose start is
-    // nearest ahead of it (or under it); nullptr when no water is left.
-    const Crossing* NextCrossing(float remaining) const;
+    // The next crossing for a racer at `here`, `remaining` from the finish: of the crossings on
+    // its way, the one whose start is nearest ahead of it (or under it); nullptr when no water
+    // is left. A crossing is on its way when going by its start costs no road: where the course
+    // forks, the other ways' water is not what this racer meets.
+    const Crossing* NextCrossing(float remaining, const engine::Vec3& here) const;
+    // Whether water lies between a place `fartherRemaining` from the finish and one nearer,
+    // `nearerRemaining`: a crossing that ends at or behind the nearer and starts at or after the farther.
+    bool WaterBetween(float fartherRemaining, float nearerRemaining) const;
 
     // How much nearer the finish a place must be to count as ahead rather than level.
     static constexpr float kAheadTolerance = 3.0f;

@@ -200,6 +200,119 @@ TEST_F(PilotTest, OnAHairpinItKeepsToTheRoadAndFinishes) {
     EXPECT_LT(back, 6) << "went back along the course";
 }
 
+// A fork: from a wide island the short way crosses 21 units of open water to the west, the
+// other way two short gaps by an islet in the middle; both reach the same island on to the goal.
+std::string ForkCourse() {
+    return BuildScene(nlohmann::ordered_json::parse(R"({
+     "islands": [
+      {"name": "start", "size": [20, 40], "spawners": [[0, 10]]},
+      {"name": "split", "at": [0, 40], "size": [60, 14]},
+      {"name": "islet", "at": [0, 57.5], "size": [10, 10]},
+      {"name": "meet", "at": [0, 75], "size": [60, 14]},
+      {"name": "goal", "at": [-20, 105], "size": [20, 30]}
+     ],
+     "links": [
+      {"from": "start", "to": "split"},
+      {"name": "wide", "from": "split", "fromAt": [-20, 0], "to": "meet", "toAt": [-20, 0]},
+      {"from": "split", "to": "islet"},
+      {"from": "islet", "to": "meet"},
+      {"from": "meet", "fromAt": [-20, 0], "to": "goal"}
+     ],
+     "start": {"island": "start", "at": [0, -6]},
+     "finish": {"island": "goal", "at": [0, 6]}
+    })")).dump();
+}
+
+// The water a racer is told it meets next is the water of the way it is on, not the other
+// way's that happens to be as far from the finish.
+TEST_F(PilotTest, AtAForkTheNextWaterIsTheWaterOfItsOwnWay) {
+    WriteScene("fork", ForkCourse());
+    ASSERT_TRUE(world->LoadScene("fork"));
+    world->Step(1 / 60.0f);
+    ASSERT_TRUE(GameMgr::Instance && GameMgr::Instance->levelEnd && engine::NavigationSystem::Current());
+    const engine::NavigationSystem& nav = *engine::NavigationSystem::Current();
+    const engine::Vec3 goal = GameMgr::Instance->levelEnd->endPoint->transform().Position();
+    CourseProgress progress;
+    progress.Build(nav, world->ActiveScene(), *GameMgr::Instance, goal);
+    const auto across = [&](const char* lane) {
+        return world->ActiveScene().FindObject(lane)->GetComponent<engine::NavSurface>()->size.z;
+    };
+    struct Case {
+        const char* way;
+        engine::Vec3 at;
+        const char* lane;
+    };
+    for (const Case c : {Case{"west", {-20, 0, 36}, "Lane1"}, Case{"middle", {0, 0, 36}, "Lane2"}}) {
+        SCOPED_TRACE(c.way);
+        const float remaining = CourseProgress::Remaining(nav, c.at, goal);
+        ASSERT_LT(remaining, CourseProgress::kUnreachable);
+        const CourseProgress::Crossing* next = progress.NextCrossing(remaining, c.at);
+        ASSERT_NE(next, nullptr);
+        EXPECT_FLOAT_EQ(next->length, across(c.lane));
+    }
+}
+
+// Out on the first water with bricks enough for it but not for the wider water after it, the
+// pilot goes on to the bricks beyond, never back to the pile on the shore behind it.
+TEST_F(PilotTest, OutOnTheWaterItGoesOnForTheBricksOfTheNextWater) {
+    WriteScene("ferry", BuildScene(nlohmann::ordered_json::parse(R"({
+     "islands": [
+      {"name": "start", "size": [20, 40], "spawners": [[0, 17]]},
+      {"name": "mid", "at": [0, 40], "size": [20, 16], "spawners": [[0, 4]]},
+      {"name": "goal", "at": [0, 80], "size": [20, 30]}
+     ],
+     "links": [{"from": "start", "to": "mid"}, {"from": "mid", "to": "goal"}],
+     "start": {"island": "start", "at": [0, -6]},
+     "finish": {"island": "goal", "at": [0, 6]}
+    })")).dump());
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
+    shares.reviveDecline = 1;
+    Autopilot pilot(3, shares);
+    ASSERT_TRUE(world->LoadScene("ferry"));
+    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
+    ASSERT_EQ(GameMgr::Instance->gameState, GameState::Play);
+    Player& player = *GameMgr::Instance->player.Get();
+    const auto across = [&](const char* lane) {
+        return world->ActiveScene().FindObject(lane)->GetComponent<engine::NavSurface>()->size.z;
+    };
+    const int stack = CourseProgress::BricksToCross(across("Lane0")) + 1;
+    ASSERT_LT(stack, CourseProgress::BricksToCross(across("Lane1")));
+    player.transform().SetPosition(engine::Vec3(0, 0, 25)); // 5 units out from the start's shore
+    while (int(player.GetBricks().size()) < stack) player.AddBrick();
+
+    float back = 25;
+    for (int i = 0; i < 60 * 2; ++i) {
+        Fly(pilot);
+        back = std::min(back, player.transform().Position().z);
+    }
+    EXPECT_GT(back, 21) << "turned back to the shore behind";
+    EXPECT_GT(player.transform().Position().z, 32) << "reached the island beyond";
+}
+
+// Over a ditch from the pile on the start island, a bare islet, then 17 units of water: on the
+// islet the pilot is short for that water and has nothing ahead to fetch; the race still ends,
+// the pilot never crossing back to the pile and forth again.
+TEST_F(PilotTest, PastADitchItNeverGoesBackAndForthForThePileBehind) {
+    WriteScene("ditch", BuildScene(nlohmann::ordered_json::parse(R"({
+     "islands": [
+      {"name": "start", "size": [20, 40], "spawners": [[0, 16]]},
+      {"name": "islet", "at": [0, 28.5], "size": [20, 10]},
+      {"name": "goal", "at": [0, 65.5], "size": [20, 30]}
+     ],
+     "links": [{"from": "start", "to": "islet"}, {"from": "islet", "to": "goal"}],
+     "start": {"island": "start", "at": [0, -6]},
+     "finish": {"island": "goal", "at": [0, 6]}
+    })")).dump());
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
+    shares.reviveDecline = 1;
+    Autopilot pilot(3, shares);
+    ASSERT_TRUE(world->LoadScene("ditch"));
+    for (int i = 0; i < 60 * 90 && !UIMgr::Instance->HasUI("BalanceUI"); ++i) Fly(pilot);
+    EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI")) << "the race ended";
+}
+
 TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
     WriteScene("turned", TurnedCourse());
     Autopilot::Shares shares;
