@@ -300,6 +300,8 @@ bool Autopilot::FindBrickAhead(Player& player, float remaining, bool forCrossing
         const float straight = FlatDistance(maker->transform().Position(), here);
         const bool ahead = spawner.remaining < remaining + CourseProgress::kAheadTolerance;
         if (!ahead && !(forCrossing && straight + spawner.remaining - remaining <= kWaterDetour)) continue;
+        // Never back over water: short of the next water, it would swing to and fro over this one.
+        if (!ahead && _progress.WaterBetween(remaining, spawner.remaining)) continue;
         // Short of the water's need, the bricks past that water come too late.
         if (forCrossing && water && spawner.remaining < water->endRemaining) continue;
         if (!ReachableDirectly(remaining, spawner.remaining, straight)) continue;

@@ -62,3 +62,9 @@ const CourseProgress::Crossing* CourseProgress::NextCrossing(float remaining) co
             next = &c;
     return next;
 }
+
+bool CourseProgress::WaterBetween(float nearer, float farther) const {
+    for (const Crossing& c : _crossings)
+        if (c.startRemaining > nearer + kAheadTolerance && c.startRemaining <= farther + kAheadTolerance) return true;
+    return false;
+}

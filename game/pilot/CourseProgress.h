@@ -58,6 +58,9 @@ public:
     // The next crossing for a racer `remaining` from the finish: the one whose start is
     // nearest ahead of it (or under it); nullptr when no water is left.
     const Crossing* NextCrossing(float remaining) const;
+    // Whether a crossing's far shore lies between two places `nearer` and `farther` from the
+    // finish: going from the first to the second leads back over water.
+    bool WaterBetween(float nearer, float farther) const;
 
     // How much nearer the finish a place must be to count as ahead rather than level.
     static constexpr float kAheadTolerance = 3.0f;

@@ -3,6 +3,7 @@
 // it reads what is ahead from the road, so a course that does not run along +z plays alike.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <algorithm>
 #include <functional>
@@ -244,3 +245,70 @@ TEST_F(PilotTest, TheSprintRunsThePlatformsInTheirOrderWhereverTheyStand) {
 }
 
 } // namespace
+
+// Scene "1" with its second water 10 units wider (the rest of the course moved along it),
+// no spawners between the two waters and one of the start island's just behind the first.
+std::string WiderSecondWaterCourse() {
+    std::ifstream file(testsupport::RepoAssets() + "/scenes/1.json");
+    nlohmann::json scene = nlohmann::json::parse(file);
+    glm::vec3 along{0};
+    for (auto& o : scene["objects"])
+        if (o.value("name", "") == "Lane1") {
+            const float yaw = glm::radians(o["rotation"][1].get<float>());
+            along = {std::sin(yaw), 0, std::cos(yaw)};
+        }
+    const auto move = [](nlohmann::json& o, glm::vec3 by) {
+        const auto p = o["position"];
+        o["position"] = {p[0].get<float>() + by.x, p[1], p[2].get<float>() + by.z};
+    };
+    bool beyond = false; // the objects past the second water
+    nlohmann::json kept = nlohmann::json::array();
+    for (auto& o : scene["objects"]) {
+        const std::string name = o.value("name", "");
+        if (name.starts_with("Spawner1_")) continue;
+        beyond = beyond || name == "Island2";
+        if (name == "Spawner0_2") o["position"] = {0, 0, 19};
+        if (name == "Lane1") {
+            move(o, along * 5.0f);
+            for (auto& c : o["components"]) c["size"][2] = c["size"][2].get<float>() + 10;
+        } else if (beyond && name != "Lane0" && name != "LevelStart" && name != "Water" && o.contains("position")) {
+            move(o, along * 10.0f);
+        }
+        kept.push_back(o);
+    }
+    scene["objects"] = kept;
+    return scene.dump();
+}
+
+// Near the end of the first water with what it took, short of what the wider second water
+// will and no bricks between: the bricks behind, on the start island, are no reason to go
+// back over the first water (it would swing to and fro over it, for ever).
+TEST_F(PilotTest, ShortOfTheNextWaterItNeverGoesBackOverTheLast) {
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
+    shares.reviveDecline = 1;
+    Autopilot pilot(3, shares);
+    WriteScene("wider", WiderSecondWaterCourse());
+    ASSERT_TRUE(world->LoadScene("wider"));
+    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
+    ASSERT_EQ(GameMgr::Instance->gameState, GameState::Play);
+    Player& player = *GameMgr::Instance->player.Get();
+    const auto across = [&](const char* name) {
+        return world->ActiveScene().FindObject(name)->GetComponent<engine::NavSurface>()->size.z;
+    };
+    const int stack = CourseProgress::BricksToCross(across("Lane0"));
+    ASSERT_LT(stack, CourseProgress::BricksToCross(across("Lane1"))) << "the second water takes more";
+    while (int(player.GetBricks().size()) < stack) player.AddBrick();
+
+    // Well out on the first water, facing along it.
+    const engine::Transform& lane = world->ActiveScene().FindObject("Lane0")->transform();
+    const engine::Vec3 ahead = lane.Forward();
+    const engine::Vec3 from = lane.Position() + ahead * (across("Lane0") * 0.5f - 1.5f);
+    player.transform().SetPositionAndRotation(from, lane.Rotation());
+    float back = 0;
+    for (int i = 0; i < 60 * 2; ++i) {
+        Fly(pilot);
+        back = std::max(back, -glm::dot(player.transform().Position() - from, ahead));
+    }
+    EXPECT_LT(back, 1.0f) << "went back over the water for the bricks behind";
+}
