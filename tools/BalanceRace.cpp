@@ -1,38 +1,12 @@
 #include "tools/BalanceRace.h"
 
-#include <filesystem>
-#include <random>
-
 #include "app/GameSession.h"
 #include "engine/base/Log.h"
+#include "engine/base/ScratchFolder.h"
 #include "engine/scene/World.h"
 #include "game/core/GameSaveData.h"
 #include "game/race/GameMgr.h"
 #include "game/racers/LevelProps.h"
-
-namespace {
-
-// A progress store of the race's own, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::random_device rd;
-        _path = std::filesystem::temp_directory_path() / ("paverun-balance-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(_path);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::string Path() const { return _path.string(); }
-
-private:
-    std::filesystem::path _path;
-};
-
-} // namespace
 
 RaceOutcome OutcomeFromReport(const nlohmann::ordered_json& report, bool decided, double raceSeconds) {
     RaceOutcome out;
@@ -66,7 +40,7 @@ RaceOutcome OutcomeFromReport(const nlohmann::ordered_json& report, bool decided
 }
 
 BalanceRaceResult PlayBalanceRace(const BalanceRaceSettings& s) {
-    ScratchFolder data;
+    engine::ScratchFolder data("paverun-balance-"); // a progress store of the race's own
     SessionSettings settings;
     settings.assetsDir = s.assetsDir;
     settings.dataDir = data.Path();

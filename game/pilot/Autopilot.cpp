@@ -35,6 +35,8 @@ using engine::Vec3;
 namespace {
 
 constexpr float kDegreesPerPixel = 120.0f / 1080.0f;
+// How far before a crossing's shore the pilot's line starts to wander.
+constexpr float kWanderAhead = 8.0f;
 
 float YawOf(const Vec3& v) { return glm::degrees(std::atan2(v.x, v.z)); }
 
@@ -231,6 +233,8 @@ void Autopilot::Drive(engine::World& world) {
         _visitStore = _random.Value() < _shares.storeVisit;
         _askPropAd = _random.Value() < _shares.propAd;
         _storeBrickPage = _random.Value() < 0.5f;
+        _waterBias = 1 + _shares.waterMisjudgement * (1.5f * _random.Value() - 1);
+        _judged = nullptr;
         _storeVisited = _storeDrawn = _storeAdAsked = _propAdAsked = _storeTabPressed = false;
         _tapDown = _held = false;
         _settle = 0;
@@ -357,12 +361,26 @@ Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
     // Bricks first while few are carried, or fewer than the next water takes.
     const int carried = int(player.GetBricks().size());
     const CourseProgress::Crossing* water = _progress.NextCrossing(_remaining);
-    const bool shortForWater = water && carried < CourseProgress::BricksToCross(water->length);
+    if (water != _judged) {
+        _judged = water;
+        if (water) {
+            _judgedLength = water->length * (_waterBias + _shares.waterMisjudgement * (2 * _random.Value() - 1));
+            _lineOffset = _shares.lineWander * (2 * _random.Value() - 1);
+        }
+    }
+    const bool shortForWater = water && carried < CourseProgress::BricksToCross(_judgedLength);
     if ((carried < _bricksWanted || shortForWater) && FindBrickAhead(player, _remaining, shortForWater, target))
         return target;
     if (FindPortalAhead(player, _remaining, target)) return target;
+    // Near and over the water the line wanders to one side of the way.
+    const bool byWater = water && _remaining < water->startRemaining + kWanderAhead;
     for (const Vec3& corner : path.corners)
-        if (FlatDistance(corner, here) > 1.5f) return corner;
+        if (FlatDistance(corner, here) > 1.5f) {
+            if (!byWater || _lineOffset == 0) return corner;
+            Vec3 along = corner - here;
+            along.y = 0;
+            return corner + glm::normalize(Vec3(along.z, 0, -along.x)) * _lineOffset;
+        }
     return goal;
 }
 

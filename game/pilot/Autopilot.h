@@ -36,6 +36,14 @@ public:
     static constexpr float kReviveDeclineShare = 0.25f; // the rest of the offers time out
     static constexpr float kTrebleShare = 0.5f;
     static constexpr float kCloseEarlyShare = 0.2f;
+    // How far off the pilot reads a stretch of water, as a player judging it by eye: each level
+    // a bias (a careful or a hasty day) within -1 to +0.5 times this, and each crossing its own
+    // error within plus or minus this. Wide water read short leaves it in the water.
+    static constexpr float kWaterMisjudgement = 0.2f;
+    // Nor does a finger hold a line: over each crossing the pilot runs up to this far to one
+    // side of the robots' line (a brick is 0.8 wide), so it lays bricks of its own beside
+    // their bridge rather than walking it.
+    static constexpr float kLineWander = 2.0f;
     struct Shares {
         float storeVisit = kStoreVisitShare;
         float propAd = kPropAdShare;
@@ -44,6 +52,8 @@ public:
         float reviveDecline = kReviveDeclineShare;
         float treble = kTrebleShare;
         float closeEarly = kCloseEarlyShare;
+        float waterMisjudgement = kWaterMisjudgement;
+        float lineWander = kLineWander;
     };
 
     explicit Autopilot(std::uint64_t seed);
@@ -103,6 +113,10 @@ private:
     bool _held = false;
     engine::Vec2 _pointer{0.0f};
     int _bricksWanted = 12;
+    float _waterBias = 1;                                // this level's reading of water lengths
+    const CourseProgress::Crossing* _judged = nullptr;   // the crossing last judged, and how
+    float _judgedLength = 0;
+    float _lineOffset = 0; // sideways from the robots' line over that crossing
     CourseProgress _progress;  // measured once per level and mesh
     float _remaining = CourseProgress::kUnreachable; // the racer's road distance to the finish, last known
     std::size_t _sprintNext = 0; // the score platform the sprint heads for

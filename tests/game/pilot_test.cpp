@@ -23,6 +23,7 @@
 #include "game/screens/UIMgr.h"
 #include "game/services/AdMgr.h"
 #include "support/RaceFixture.h"
+#include "tools/CourseBuilder.h"
 
 namespace {
 
@@ -51,11 +52,17 @@ struct PilotTest : ::testing::Test, ScriptedAds, testsupport::RaceFixture {
     }
 };
 
-// Scene "1" turned a quarter round about the start: the course runs along +x, not +z. With
+// Five islands and four gaps in a straight line along +z (tests/data/straight-course.json), the
+// ground the courses below are bent from.
+nlohmann::json StraightCourse() {
+    std::ifstream file(std::string(PAVERUN_TEST_DATA) + "/straight-course.json");
+    return nlohmann::json::parse(BuildScene(nlohmann::ordered_json::parse(file)).dump());
+}
+
+// The straight course turned a quarter round about the start: the course runs along +x, not +z. With
 // `staggered`, the middle score platforms stand off to alternate sides of the sprint's line.
 std::string TurnedCourse(bool staggered = false) {
-    std::ifstream file(testsupport::RepoAssets() + "/scenes/1.json");
-    nlohmann::json scene = nlohmann::json::parse(file);
+    nlohmann::json scene = StraightCourse();
     bool course = false; // the camera, the controller and the canvas stay as they are
     for (auto& o : scene["objects"]) {
         course = course || o.value("name", "") == "Island0";
@@ -119,12 +126,11 @@ TEST_F(PilotTest, AnswersTheReviveOfferWhileItsSteeringFingerIsDown) {
     }
 }
 
-// Scene "1" folded into a hairpin: up the first island, across its water onto a wide island,
+// The straight course folded into a hairpin: up the first island, across its water onto a wide island,
 // and back down a second leg beside the first, 10 units of water apart, to a finish beside
 // the start. The second leg's spawners are near by air and far by road.
 std::string HairpinCourse() {
-    std::ifstream file(testsupport::RepoAssets() + "/scenes/1.json");
-    nlohmann::json scene = nlohmann::json::parse(file);
+    nlohmann::json scene = StraightCourse();
     const auto size = [](nlohmann::json& island, double x, double z) {
         for (auto& c : island["components"]) c["size"] = {x, 1, z};
         island["overrides"]["Ground"]["scale"] = {x, 1, z};
@@ -145,7 +151,7 @@ std::string HairpinCourse() {
         } else if (name == "Island2" || name.starts_with("Spawner2_") || name == "Prop2_0") {
             p = {26 - p[0].get<double>(), 0, 130 - p[2].get<double>()}; // the leg back down
         } else if (name == "LevelEnd") {
-            o["position"] = {26, 0, 208}; // the end point at (26, 0, 3)
+            o["position"] = {26, 0, 3}; // the end point, facing back down the second leg
             o["rotation"] = {0, 180, 0};
         } else if (name == "Water") {
             p = {13, -0.8, 40};
@@ -163,6 +169,8 @@ TEST_F(PilotTest, OnAHairpinItKeepsToTheRoadAndFinishes) {
     Autopilot::Shares shares;
     shares.storeVisit = shares.propAd = shares.reviveAd = 0;
     shares.reviveDecline = 1;
+    shares.waterMisjudgement = 0; // reads the water as it is
+    shares.lineWander = 0;        // and keeps to the way
     Autopilot pilot(3, shares);
     ASSERT_TRUE(world->LoadScene("hairpin"));
     for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
@@ -198,6 +206,8 @@ TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
     Autopilot::Shares shares;
     shares.storeVisit = shares.propAd = shares.reviveAd = 0;
     shares.reviveDecline = 1; // a fall ends the race
+    shares.waterMisjudgement = 0; // reads the water as it is
+    shares.lineWander = 0;        // and keeps to the way
     Autopilot pilot(3, shares);
     ASSERT_TRUE(world->LoadScene("turned"));
     for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);

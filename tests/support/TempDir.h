@@ -1,30 +1,12 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with its contents at scope end.
-#include <filesystem>
-#include <random>
-#include <string>
+#include "engine/base/ScratchFolder.h"
 
 namespace testsupport {
 
-class TempDir {
+class TempDir : public engine::ScratchFolder {
 public:
-    TempDir() {
-        std::random_device rd;
-        _path = std::filesystem::temp_directory_path() / ("paverun-test-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(_path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string Path() const { return _path.string(); }
-    std::string File(const std::string& name) const { return (_path / name).string(); }
-
-private:
-    std::filesystem::path _path;
+    TempDir() : ScratchFolder("paverun-test-") {}
 };
 
 } // namespace testsupport
