@@ -3,7 +3,6 @@
 // it reads what is ahead from the road, so a course that does not run along +z plays alike.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 #include <algorithm>
 #include <functional>
@@ -256,38 +255,18 @@ TEST_F(PilotTest, TheSprintRunsThePlatformsInTheirOrderWhereverTheyStand) {
 
 } // namespace
 
-// Scene "1" with its second water 10 units wider (the rest of the course moved along it),
-// no spawners between the two waters and one of the start island's just behind the first.
+// The straight course with its second water 10 units wider (the islands past it moved on),
+// no spawners between the two waters and one of the first island's just behind the first.
 std::string WiderSecondWaterCourse() {
-    std::ifstream file(testsupport::RepoAssets() + "/scenes/1.json");
-    nlohmann::json scene = nlohmann::json::parse(file);
-    glm::vec3 along{0};
-    for (auto& o : scene["objects"])
-        if (o.value("name", "") == "Lane1") {
-            const float yaw = glm::radians(o["rotation"][1].get<float>());
-            along = {std::sin(yaw), 0, std::cos(yaw)};
-        }
-    const auto move = [](nlohmann::json& o, glm::vec3 by) {
-        const auto p = o["position"];
-        o["position"] = {p[0].get<float>() + by.x, p[1], p[2].get<float>() + by.z};
-    };
-    bool beyond = false; // the objects past the second water
-    nlohmann::json kept = nlohmann::json::array();
-    for (auto& o : scene["objects"]) {
-        const std::string name = o.value("name", "");
-        if (name.starts_with("Spawner1_")) continue;
-        beyond = beyond || name == "Island2";
-        if (name == "Spawner0_2") o["position"] = {0, 0, 19};
-        if (name == "Lane1") {
-            move(o, along * 5.0f);
-            for (auto& c : o["components"]) c["size"][2] = c["size"][2].get<float>() + 10;
-        } else if (beyond && name != "Lane0" && name != "LevelStart" && name != "Water" && o.contains("position")) {
-            move(o, along * 10.0f);
-        }
-        kept.push_back(o);
+    std::ifstream file(std::string(PAVERUN_TEST_DATA) + "/straight-course.json");
+    nlohmann::ordered_json course = nlohmann::ordered_json::parse(file);
+    for (auto& island : course["islands"]) {
+        const std::string name = island["name"];
+        if (name == "i0") island["spawners"][2] = {0, 19};
+        if (name == "i1") island.erase("spawners");
+        if (name == "i2" || name == "i3" || name == "i4") island["at"][1] = island["at"][1].get<double>() + 10;
     }
-    scene["objects"] = kept;
-    return scene.dump();
+    return BuildScene(course).dump();
 }
 
 // Near the end of the first water with what it took, short of what the wider second water
