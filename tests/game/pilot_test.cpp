@@ -367,3 +367,50 @@ TEST_F(PilotTest, TheSprintRunsThePlatformsInTheirOrderWhereverTheyStand) {
 }
 
 } // namespace
+
+// The straight course with its second water 10 units wider (the islands past it moved on),
+// no spawners between the two waters and one of the first island's just behind the first.
+std::string WiderSecondWaterCourse() {
+    std::ifstream file(std::string(PAVERUN_TEST_DATA) + "/straight-course.json");
+    nlohmann::ordered_json course = nlohmann::ordered_json::parse(file);
+    for (auto& island : course["islands"]) {
+        const std::string name = island["name"];
+        if (name == "i0") island["spawners"][2] = {0, 19};
+        if (name == "i1") island.erase("spawners");
+        if (name == "i2" || name == "i3" || name == "i4") island["at"][1] = island["at"][1].get<double>() + 10;
+    }
+    return BuildScene(course).dump();
+}
+
+// Near the end of the first water with what it took, short of what the wider second water
+// will and no bricks between: the bricks behind, on the start island, are no reason to go
+// back over the first water (it would swing to and fro over it, for ever).
+TEST_F(PilotTest, ShortOfTheNextWaterItNeverGoesBackOverTheLast) {
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
+    shares.reviveDecline = 1;
+    Autopilot pilot(3, shares);
+    WriteScene("wider", WiderSecondWaterCourse());
+    ASSERT_TRUE(world->LoadScene("wider"));
+    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
+    ASSERT_EQ(GameMgr::Instance->gameState, GameState::Play);
+    Player& player = *GameMgr::Instance->player.Get();
+    const auto across = [&](const char* name) {
+        return world->ActiveScene().FindObject(name)->GetComponent<engine::NavSurface>()->size.z;
+    };
+    const int stack = CourseProgress::BricksToCross(across("Lane0"));
+    ASSERT_LT(stack, CourseProgress::BricksToCross(across("Lane1"))) << "the second water takes more";
+    while (int(player.GetBricks().size()) < stack) player.AddBrick();
+
+    // Well out on the first water, facing along it.
+    const engine::Transform& lane = world->ActiveScene().FindObject("Lane0")->transform();
+    const engine::Vec3 ahead = lane.Forward();
+    const engine::Vec3 from = lane.Position() + ahead * (across("Lane0") * 0.5f - 1.5f);
+    player.transform().SetPositionAndRotation(from, lane.Rotation());
+    float back = 0;
+    for (int i = 0; i < 60 * 2; ++i) {
+        Fly(pilot);
+        back = std::max(back, -glm::dot(player.transform().Position() - from, ahead));
+    }
+    EXPECT_LT(back, 1.0f) << "went back over the water for the bricks behind";
+}
