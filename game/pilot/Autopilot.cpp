@@ -234,6 +234,7 @@ void Autopilot::Drive(engine::World& world) {
         _askPropAd = _random.Value() < _shares.propAd;
         _storeBrickPage = _random.Value() < 0.5f;
         _waterBias = 1 + _shares.waterMisjudgement * (1.5f * _random.Value() - 1);
+        _patience = _shares.leastPatience + (_shares.mostPatience - _shares.leastPatience) * _random.Value();
         _judged = nullptr;
         _storeVisited = _storeDrawn = _storeAdAsked = _propAdAsked = _storeTabPressed = false;
         _tapDown = _held = false;
@@ -370,8 +371,13 @@ Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
             _judgedLength = water->length * (_waterBias + _shares.waterMisjudgement * (2 * _random.Value() - 1));
             _lineOffset = _shares.lineWander * (2 * _random.Value() - 1);
         }
+        _fillingFor = 0;
     }
-    const bool shortForWater = water && carried < CourseProgress::BricksToCross(_judgedLength);
+    bool shortForWater = water && carried < CourseProgress::BricksToCross(_judgedLength);
+    if (shortForWater) {
+        _fillingFor += world.Clock().deltaTime;
+        shortForWater = _fillingFor <= _patience; // past its patience it sets out as it is
+    }
     if ((carried < _bricksWanted || shortForWater) && FindBrickAhead(player, _remaining, shortForWater, target))
         return target;
     if (FindPortalAhead(player, _remaining, target)) return target;

@@ -44,6 +44,11 @@ public:
     // side of the robots' line (a brick is 0.8 wide), so it lays bricks of its own beside
     // their bridge rather than walking it.
     static constexpr float kLineWander = 2.0f;
+    // How long, each level, it fills up for a stretch of water before it sets out with what it
+    // holds (seconds, drawn between these): a patient player waits for a spawner its rivals
+    // emptied to refill, a hasty one goes.
+    static constexpr float kLeastPatience = 2.0f;
+    static constexpr float kMostPatience = 14.0f;
     struct Shares {
         float storeVisit = kStoreVisitShare;
         float propAd = kPropAdShare;
@@ -54,6 +59,7 @@ public:
         float closeEarly = kCloseEarlyShare;
         float waterMisjudgement = kWaterMisjudgement;
         float lineWander = kLineWander;
+        float leastPatience = kLeastPatience, mostPatience = kMostPatience;
     };
 
     explicit Autopilot(std::uint64_t seed);
@@ -117,6 +123,8 @@ private:
     const CourseProgress::Crossing* _judged = nullptr;   // the crossing last judged, and how
     float _judgedLength = 0;
     float _lineOffset = 0; // sideways from the robots' line over that crossing
+    float _patience = kMostPatience; // this level's
+    float _fillingFor = 0;           // seconds spent filling up for that crossing
     CourseProgress _progress;  // measured once per level and mesh
     float _remaining = CourseProgress::kUnreachable; // the racer's road distance to the finish, last known
     std::size_t _sprintNext = 0; // the score platform the sprint heads for

@@ -170,6 +170,7 @@ TEST_F(PilotTest, OnAHairpinItKeepsToTheRoadAndFinishes) {
     shares.reviveDecline = 1;
     shares.waterMisjudgement = 0; // reads the water as it is
     shares.lineWander = 0;        // and keeps to the way
+    shares.leastPatience = shares.mostPatience = 1e9f; // and fills up however long it takes
     Autopilot pilot(3, shares);
     ASSERT_TRUE(world->LoadScene("hairpin"));
     for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
@@ -320,6 +321,7 @@ TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
     shares.reviveDecline = 1; // a fall ends the race
     shares.waterMisjudgement = 0; // reads the water as it is
     shares.lineWander = 0;        // and keeps to the way
+    shares.leastPatience = shares.mostPatience = 1e9f; // and fills up however long it takes
     Autopilot pilot(3, shares);
     ASSERT_TRUE(world->LoadScene("turned"));
     for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
