@@ -26,7 +26,7 @@ constexpr int kSceneCount = 25;
 constexpr int kLevelsLooked = 50; // the levels whose racer counts a scene is played at
 
 struct Options {
-    int races = 16;
+    int races = 32;
     int firstScene = 1, lastScene = kSceneCount;
     std::uint64_t seed = 1;
     std::string out;
@@ -35,7 +35,7 @@ struct Options {
 
 const char* const kUsage =
     "Usage: balance [--races N] [--scenes A-B] [--seed S] [--out FILE] <assets folder>\n"
-    "  --races N     races per scene (default 16)\n"
+    "  --races N     races per scene (default 32)\n"
     "  --scenes A-B  the scenes to play, from 1 to 25 (default 1-25; one number: that scene)\n"
     "  --seed S      the seed the races' seeds are drawn from (default 1)\n"
     "  --out FILE    also write the table, with its explanation, to FILE\n";
@@ -123,8 +123,9 @@ std::string Explanation(const Options& o) {
            " that play the scene\n"
            "(taken in turn), which gives the race its number of racers, and is bounded: a race not decided\n"
            "within 300 s of game time counts as undecided. A race is decided once the results are up and\n"
-           "every robot has finished or fallen, or 120 s later. The same seed gives the same table. All\n"
-           "25 scenes at 16 races take about three minutes on one core; `--scenes 3-7` plays a few.\n"
+           "every robot has finished or fallen, or 120 s later. The same seed gives the same table; another\n"
+           "seed moves a scene's win rate by about ten points either way at 32 races. All 25 scenes at\n"
+           "32 races take about eight minutes on one core; `--scenes 3-7` plays a few.\n"
            "\n"
            "Columns:\n"
            "- **scene**: the scene file (assets/scenes/<scene>.json).\n"
