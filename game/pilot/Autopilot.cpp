@@ -292,9 +292,10 @@ Vec3 Autopilot::SprintTarget(Player& player) {
     return here + player.transform().Forward() * 5.0f; // past the last: run on
 }
 
-bool Autopilot::FindBrickAhead(Player& player, float remaining, bool forCrossing, Vec3& target) const {
+bool Autopilot::FindBrickAhead(Player& player, float remaining, const CourseProgress::Crossing* fillingFor,
+                               Vec3& target) const {
     const Vec3 here = player.transform().Position();
-    const CourseProgress::Crossing* water = _progress.NextCrossing(remaining, here);
+    const bool forCrossing = fillingFor != nullptr;
     float best = 30;
     bool found = false;
     // Short of what the water takes, a detour of a couple of seconds is worth it too.
@@ -311,7 +312,7 @@ bool Autopilot::FindBrickAhead(Player& player, float remaining, bool forCrossing
             forCrossing && player.isOnRoad && !_progress.WaterBetween(spawner.remaining, remaining);
         if (!ahead && !(mayTurnBack && straight + spawner.remaining - remaining <= kWaterDetour)) continue;
         // Short of the water's need, the bricks past that water come too late.
-        if (forCrossing && water && spawner.remaining < water->endRemaining) continue;
+        if (forCrossing && spawner.remaining < fillingFor->endRemaining) continue;
         if (!ReachableDirectly(remaining, spawner.remaining, straight)) continue;
         for (engine::GameObject* brick : maker->Bricks()) {
             const Vec3 p = brick->transform().Position();
@@ -353,7 +354,10 @@ Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
     const Vec3 goal = end->endPoint->transform().Position();
     auto* nav = engine::NavigationSystem::Current();
     if (!nav || !nav->HasMesh()) return goal;
-    if (!_progress.IsFor(mgr, nav->MeshGeneration())) _progress.Build(*nav, world.ActiveScene(), *mgr, goal);
+    if (!_progress.IsFor(mgr, nav->MeshGeneration())) {
+        _progress.Build(*nav, world.ActiveScene(), *mgr, goal);
+        _judged = nullptr; // the crossings were measured anew
+    }
 
     // One path a frame: the way on, and how far the finish is by road. Off the mesh (paving
     // off the lanes) the last distance known stands.
@@ -378,7 +382,7 @@ Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
         _fillingFor += world.Clock().deltaTime;
         shortForWater = _fillingFor <= _patience; // past its patience it sets out as it is
     }
-    if ((carried < _bricksWanted || shortForWater) && FindBrickAhead(player, _remaining, shortForWater, target))
+    if ((carried < _bricksWanted || shortForWater) && FindBrickAhead(player, _remaining, shortForWater ? water : nullptr, target))
         return target;
     if (FindPortalAhead(player, _remaining, target)) return target;
     // Near and over the water the line wanders to one side of the way.

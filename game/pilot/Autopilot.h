@@ -107,9 +107,10 @@ private:
     // The end sprint: the score platforms one after the other in their list order.
     engine::Vec3 SprintTarget(Player& player);
     // The nearest brick on a spawner on the way ahead; while the stack is short of what the
-    // next water takes, on one before that water, a short detour allowed. False when there is
-    // none within reach.
-    bool FindBrickAhead(Player& player, float remaining, bool forCrossing, engine::Vec3& target) const;
+    // next water `fillingFor` takes (nullptr: it is not), on one before that water, a short
+    // detour allowed. False when there is none within reach.
+    bool FindBrickAhead(Player& player, float remaining, const CourseProgress::Crossing* fillingFor,
+                        engine::Vec3& target) const;
     // A portal a little ahead whose exit is clearly nearer the finish than its door.
     bool FindPortalAhead(Player& player, float remaining, engine::Vec3& target) const;
 

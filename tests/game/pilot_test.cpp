@@ -49,7 +49,26 @@ struct PilotTest : ::testing::Test, ScriptedAds, testsupport::RaceFixture {
         pilot.Drive(*world);
         world->Step(1 / 60.0f);
     }
+    // Flies until the race is on (the pilot taps the start); false if it never starts.
+    bool FlyToTheStart(Autopilot& pilot) {
+        for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
+        return GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play;
+    }
 };
+
+// A pilot that only races: no store, no prop ad, a fall ends the race. With `exact`, it also
+// reads the water as it is, keeps to the way and fills up however long it takes.
+Autopilot::Shares RaceOnly(bool exact = false) {
+    Autopilot::Shares shares;
+    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
+    shares.reviveDecline = 1;
+    if (exact) {
+        shares.waterMisjudgement = 0;
+        shares.lineWander = 0;
+        shares.leastPatience = shares.mostPatience = 1e9f;
+    }
+    return shares;
+}
 
 // Five islands and four gaps in a straight line along +z (tests/data/straight-course.json), the
 // ground the courses below are bent from.
@@ -165,16 +184,9 @@ std::string HairpinCourse() {
 
 TEST_F(PilotTest, OnAHairpinItKeepsToTheRoadAndFinishes) {
     WriteScene("hairpin", HairpinCourse());
-    Autopilot::Shares shares;
-    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
-    shares.reviveDecline = 1;
-    shares.waterMisjudgement = 0; // reads the water as it is
-    shares.lineWander = 0;        // and keeps to the way
-    shares.leastPatience = shares.mostPatience = 1e9f; // and fills up however long it takes
-    Autopilot pilot(3, shares);
+    Autopilot pilot(3, RaceOnly(true));
     ASSERT_TRUE(world->LoadScene("hairpin"));
-    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
-    ASSERT_EQ(GameMgr::Instance->gameState, GameState::Play);
+    ASSERT_TRUE(FlyToTheStart(pilot));
     Player& player = *GameMgr::Instance->player.Get();
     // Up the first leg, never out over the water toward the other leg's bricks.
     float widest = 0;
@@ -266,13 +278,9 @@ TEST_F(PilotTest, OutOnTheWaterItGoesOnForTheBricksOfTheNextWater) {
      "start": {"island": "start", "at": [0, -6]},
      "finish": {"island": "goal", "at": [0, 6]}
     })")).dump());
-    Autopilot::Shares shares;
-    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
-    shares.reviveDecline = 1;
-    Autopilot pilot(3, shares);
+    Autopilot pilot(3, RaceOnly());
     ASSERT_TRUE(world->LoadScene("ferry"));
-    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
-    ASSERT_EQ(GameMgr::Instance->gameState, GameState::Play);
+    ASSERT_TRUE(FlyToTheStart(pilot));
     Player& player = *GameMgr::Instance->player.Get();
     const auto across = [&](const char* lane) {
         return world->ActiveScene().FindObject(lane)->GetComponent<engine::NavSurface>()->size.z;
@@ -305,10 +313,7 @@ TEST_F(PilotTest, PastADitchItNeverGoesBackAndForthForThePileBehind) {
      "start": {"island": "start", "at": [0, -6]},
      "finish": {"island": "goal", "at": [0, 6]}
     })")).dump());
-    Autopilot::Shares shares;
-    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
-    shares.reviveDecline = 1;
-    Autopilot pilot(3, shares);
+    Autopilot pilot(3, RaceOnly());
     ASSERT_TRUE(world->LoadScene("ditch"));
     for (int i = 0; i < 60 * 90 && !UIMgr::Instance->HasUI("BalanceUI"); ++i) Fly(pilot);
     EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI")) << "the race ended";
@@ -316,16 +321,9 @@ TEST_F(PilotTest, PastADitchItNeverGoesBackAndForthForThePileBehind) {
 
 TEST_F(PilotTest, OnACourseTurnedAlongXItFillsUpForTheWaterAndFinishes) {
     WriteScene("turned", TurnedCourse());
-    Autopilot::Shares shares;
-    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
-    shares.reviveDecline = 1; // a fall ends the race
-    shares.waterMisjudgement = 0; // reads the water as it is
-    shares.lineWander = 0;        // and keeps to the way
-    shares.leastPatience = shares.mostPatience = 1e9f; // and fills up however long it takes
-    Autopilot pilot(3, shares);
+    Autopilot pilot(3, RaceOnly(true));
     ASSERT_TRUE(world->LoadScene("turned"));
-    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
-    ASSERT_EQ(GameMgr::Instance->gameState, GameState::Play);
+    ASSERT_TRUE(FlyToTheStart(pilot));
     Player& player = *GameMgr::Instance->player.Get();
     const engine::GameObject* lane = world->ActiveScene().FindObject("Lane0");
     ASSERT_NE(lane, nullptr);
@@ -349,7 +347,7 @@ TEST_F(PilotTest, TheSprintRunsThePlatformsInTheirOrderWhereverTheyStand) {
     shares.storeVisit = shares.propAd = 0;
     Autopilot pilot(3, shares);
     ASSERT_TRUE(world->LoadScene("staggered"));
-    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
+    FlyToTheStart(pilot);
     Player& player = *GameMgr::Instance->player.Get();
     LevelEnd& end = *GameMgr::Instance->levelEnd.Get();
     ASSERT_EQ(end.scoreEnds.size(), 5u);
@@ -388,14 +386,10 @@ std::string WiderSecondWaterCourse() {
 // will and no bricks between: the bricks behind, on the start island, are no reason to go
 // back over the first water (it would swing to and fro over it, for ever).
 TEST_F(PilotTest, ShortOfTheNextWaterItNeverGoesBackOverTheLast) {
-    Autopilot::Shares shares;
-    shares.storeVisit = shares.propAd = shares.reviveAd = 0;
-    shares.reviveDecline = 1;
-    Autopilot pilot(3, shares);
+    Autopilot pilot(3, RaceOnly());
     WriteScene("wider", WiderSecondWaterCourse());
     ASSERT_TRUE(world->LoadScene("wider"));
-    for (int i = 0; i < 900 && !(GameMgr::Instance && GameMgr::Instance->gameState == GameState::Play); ++i) Fly(pilot);
-    ASSERT_EQ(GameMgr::Instance->gameState, GameState::Play);
+    ASSERT_TRUE(FlyToTheStart(pilot));
     Player& player = *GameMgr::Instance->player.Get();
     const auto across = [&](const char* name) {
         return world->ActiveScene().FindObject(name)->GetComponent<engine::NavSurface>()->size.z;
