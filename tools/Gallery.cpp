@@ -225,7 +225,9 @@ GalleryPicture Gallery::Shoot(int width, int height, Backdrop backdrop, const st
     _floor->SetActive(backdrop == Backdrop::Studio);
     _camera->fieldOfView = 30;
     _camera->backgroundColor = backdrop == Backdrop::Studio ? kBackdrop : kClear;
-    const Framing f = Fit(points, Direction(yawDegrees, pitchDegrees), _camera->fieldOfView, float(width) / float(height), 0.08f);
+    // A clear picture sits in a tile that has its own border: it takes all the room.
+    const float margin = backdrop == Backdrop::Studio ? 0.08f : 0.02f;
+    const Framing f = Fit(points, Direction(yawDegrees, pitchDegrees), _camera->fieldOfView, float(width) / float(height), margin);
     Aim(*_camera, f);
     _renderer->settings.shadowDistance = 12;
     _renderer->settings.fogStart = 1000;

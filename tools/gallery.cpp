@@ -6,7 +6,7 @@
 //       course-<scene>.png (scenes 1-25, N*45/32 x N*15/8: 360 x 480 by default)
 //   gallery --store SPRITES_DIR [--assets DIR]
 //       the store tiles' pictures, SPRITES_DIR/store/skin-<id>.png and brick-<id>.png
-//       (150 x 130 on a clear background); after changing a skin or a brick style run
+//       (200 x 150 on a clear background); after changing a skin or a brick style run
 //       gallery --store assets/ui/sprites
 // Exit codes: 0 every picture written, 1 some could not be drawn or written, 2 bad usage.
 #include <chrono>
@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kScenes = 25;
 // The store's swatch rectangle on a tile (assets/ui/StoreUI.json), in pixels.
-constexpr int kStoreWidth = 150, kStoreHeight = 130;
+constexpr int kStoreWidth = 200, kStoreHeight = 150;
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr,

@@ -80,8 +80,8 @@ TEST_F(GalleryTool, StoreModeWritesTheTilePicturesOnAClearBackground) {
         for (int id = 0; id < 24; ++id) {
             const std::string name = std::string("store/") + kind + "-" + std::to_string(id) + ".png";
             const PngInfo info = Inspect(fs::path(dir.Path()) / name);
-            EXPECT_EQ(info.width, 150) << name;
-            EXPECT_EQ(info.height, 130) << name;
+            EXPECT_EQ(info.width, 200) << name;
+            EXPECT_EQ(info.height, 150) << name;
             EXPECT_GT(info.colours, 50u) << name;
             EXPECT_TRUE(info.clearCorner) << name << ": the tile shows through around the subject";
         }
