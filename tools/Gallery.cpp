@@ -256,8 +256,8 @@ GalleryPicture Gallery::Course(int scene, int width, int height) {
     engine::Camera* camera = world.CreateObject("Gallery camera")->AddComponent<engine::Camera>();
     camera->clearFlags = engine::CameraClearFlags::Skybox;
     camera->fieldOfView = 40;
-    // From high above and behind the start, looking down the course to the finish: the race
-    // runs up the picture.
+    // From high above, from the side that shows the course largest; of sides that do about
+    // as well, the one behind the start, so that the race runs up the picture.
     Vec3 along(0, 0, 1);
     const auto starts = s.FindObjectsOfType<LevelStart>();
     const auto ends = s.FindObjectsOfType<LevelEnd>();
@@ -266,8 +266,15 @@ GalleryPicture Gallery::Course(int scene, int width, int height) {
         if (glm::length(Vec3(d.x, 0, d.z)) > 1) along = glm::normalize(Vec3(d.x, 0, d.z));
     }
     constexpr float kPitch = 38;
-    const Framing best = Fit(points, Direction(glm::degrees(std::atan2(along.x, along.z)), kPitch),
-                             camera->fieldOfView, float(width) / float(height), 0.03f);
+    Framing best;
+    float bestCost = std::numeric_limits<float>::max();
+    for (int yaw = 0; yaw < 360; yaw += 15) {
+        const Vec3 forward = Direction(float(yaw), kPitch);
+        const Framing f = Fit(points, forward, camera->fieldOfView, float(width) / float(height), 0.03f);
+        const float away = 1 - glm::dot(glm::normalize(Vec3(forward.x, 0, forward.z)), along); // 0 to 2
+        const float cost = (f.nearest + f.farthest) * (1 + 0.1f * away);
+        if (cost < bestCost) bestCost = cost, best = f;
+    }
     Aim(*camera, best);
     // No fog over the course; shadows over all of it (the sun's view is fitted in front of
     // the camera, at 0.45 of the shadow distance).
