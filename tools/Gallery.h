@@ -76,8 +76,9 @@ private:
 double VisibleDifference(const GalleryPicture& a, const GalleryPicture& b, int tolerance = 6);
 // Two pictures of one framing count as alike below this share of visibly different pixels.
 // Drawing is deterministic, so the same template drawn twice differs in no pixel at all,
-// while the closest of the skins drawn only in colours (shirts of #E54444 and #E54459)
-// still differ over several percent of the picture: half a percent is far from both.
+// while the closest of the skins drawn only in colours (shirts of #4473E5 and #4488E5)
+// still differ over 15% of the picture, the closest brick styles over 30%: half a percent
+// (a button or a buckle) is far from both.
 constexpr double kAlikeBelow = 0.005;
 // Pairs (i < j) of pictures whose visible difference is below `threshold`.
 std::vector<std::pair<int, int>> LookAlikes(const std::vector<GalleryPicture>& pictures, double threshold);

@@ -57,9 +57,16 @@ struct Run {
             ++written;
         }
     }
-    void WarnAlike(const std::vector<GalleryPicture>& pictures, const char* what) {
-        for (auto [a, b] : LookAlikes(pictures, kAlikeBelow))
-            std::fprintf(stderr, "[W] gallery: %s %d and %d look alike\n", what, a, b);
+    // Says which two pictures are closest, and warns of every pair that looks alike.
+    void Compare(const std::vector<GalleryPicture>& pictures, const char* what) {
+        double closest = 2;
+        int a = 0, b = 0;
+        for (int i = 0; i < int(pictures.size()); ++i)
+            for (int j = i + 1; j < int(pictures.size()); ++j)
+                if (const double d = VisibleDifference(pictures[i], pictures[j]); d < closest) closest = d, a = i, b = j;
+        if (closest <= 1) std::printf("gallery: closest %s: %d and %d, %.1f%% of pixels differ\n", what, a, b, closest * 100);
+        for (auto [x, y] : LookAlikes(pictures, kAlikeBelow))
+            std::fprintf(stderr, "[W] gallery: %s %d and %d look alike\n", what, x, y);
     }
 };
 
@@ -127,7 +134,7 @@ int main(int argc, char** argv) {
             skins.push_back(gallery.Skin(id, w, h, backdrop));
             run.Save(skins.back(), "skin-" + std::to_string(id) + ".png");
         }
-        run.WarnAlike(skins, "skins");
+        run.Compare(skins, "skins");
     }
     if (only.empty() || only == "bricks") {
         std::vector<GalleryPicture> bricks;
@@ -135,7 +142,7 @@ int main(int argc, char** argv) {
             bricks.push_back(gallery.Brick(id, w, h, backdrop));
             run.Save(bricks.back(), "brick-" + std::to_string(id) + ".png");
         }
-        run.WarnAlike(bricks, "brick styles");
+        run.Compare(bricks, "brick styles");
     }
     if (!store && (only.empty() || only == "courses"))
         for (int scene = 1; scene <= kScenes; ++scene)

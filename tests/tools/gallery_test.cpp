@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
 
 #include "game/core/GameConst.h"
@@ -108,6 +109,53 @@ TEST_F(GalleryTool, BadUsageIsOneClearErrorAndExitCodeTwo) {
         EXPECT_NE(Errors().find(c.says), std::string::npos) << c.args << ": " << Errors();
     }
     EXPECT_FALSE(fs::exists(dir.File("o"))) << "nothing written on bad usage";
+}
+
+// The store's tile for item k shows the gallery's picture of item k, untinted, and each
+// picture is there to show.
+TEST(GalleryPictures, EachStoreTileShowsThePictureOfItsOwnItem) {
+    using Json = nlohmann::json;
+    std::ifstream file(fs::path(PAVERUN_SOURCE_ASSETS) / "ui/StoreUI.json");
+    const Json store = Json::parse(file);
+    // The object at a path from the template's root ("StoreUI/Panel/...").
+    auto find = [&](const std::string& path) -> const Json* {
+        const Json* at = nullptr;
+        const Json* children = &store["objects"];
+        std::size_t from = 0;
+        while (from <= path.size()) {
+            const std::size_t to = std::min(path.find('/', from), path.size());
+            const std::string name = path.substr(from, to - from);
+            at = nullptr;
+            for (const Json& o : *children)
+                if (o.value("name", "") == name) at = &o;
+            if (!at) return nullptr;
+            children = &(*at)["children"];
+            from = to + 1;
+        }
+        return at;
+    };
+    const Json* root = find("StoreUI");
+    ASSERT_NE(root, nullptr);
+    const Json* ui = nullptr;
+    for (const Json& c : (*root)["components"])
+        if (c["type"] == "StoreUI") ui = &c;
+    ASSERT_NE(ui, nullptr);
+    for (const char* kind : {"skin", "brick"}) {
+        const Json& items = (*ui)[std::string(kind) + "Items"];
+        ASSERT_EQ(items.size(), 24u) << kind;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const Json* swatch = find(items[k].get<std::string>() + "/Swatch");
+            ASSERT_NE(swatch, nullptr) << items[k];
+            const Json* image = nullptr;
+            for (const Json& c : (*swatch)["components"])
+                if (c["type"] == "Image") image = &c;
+            ASSERT_NE(image, nullptr) << items[k];
+            const std::string sprite = std::string("store/") + kind + "-" + std::to_string(k);
+            EXPECT_EQ(image->value("sprite", ""), sprite) << items[k];
+            EXPECT_EQ(image->value("color", ""), "#FFFFFF") << items[k] << ": the picture is shown untinted";
+            EXPECT_GT(Inspect(fs::path(PAVERUN_SOURCE_ASSETS) / "ui/sprites" / (sprite + ".png")).colours, 50u) << sprite;
+        }
+    }
 }
 
 TEST(GalleryPictures, NoTwoSkinsAndNoTwoBrickStylesLookAlikeButADuplicateDoes) {
