@@ -119,8 +119,9 @@ TEST(GalleryPictures, EachStoreTileShowsThePictureOfItsOwnItem) {
     const Json store = Json::parse(file);
     // The object at a path from the template's root ("StoreUI/Panel/...").
     auto find = [&](const std::string& path) -> const Json* {
+        static const Json none = Json::array();
         const Json* at = nullptr;
-        const Json* children = &store["objects"];
+        const Json* children = &store.at("objects");
         std::size_t from = 0;
         while (from <= path.size()) {
             const std::size_t to = std::min(path.find('/', from), path.size());
@@ -129,7 +130,7 @@ TEST(GalleryPictures, EachStoreTileShowsThePictureOfItsOwnItem) {
             for (const Json& o : *children)
                 if (o.value("name", "") == name) at = &o;
             if (!at) return nullptr;
-            children = &(*at)["children"];
+            children = at->contains("children") ? &at->at("children") : &none;
             from = to + 1;
         }
         return at;
@@ -137,18 +138,18 @@ TEST(GalleryPictures, EachStoreTileShowsThePictureOfItsOwnItem) {
     const Json* root = find("StoreUI");
     ASSERT_NE(root, nullptr);
     const Json* ui = nullptr;
-    for (const Json& c : (*root)["components"])
-        if (c["type"] == "StoreUI") ui = &c;
+    for (const Json& c : root->at("components"))
+        if (c.value("type", "") == "StoreUI") ui = &c;
     ASSERT_NE(ui, nullptr);
     for (const char* kind : {"skin", "brick"}) {
-        const Json& items = (*ui)[std::string(kind) + "Items"];
+        const Json& items = ui->at(std::string(kind) + "Items");
         ASSERT_EQ(items.size(), 24u) << kind;
         for (std::size_t k = 0; k < items.size(); ++k) {
             const Json* swatch = find(items[k].get<std::string>() + "/Swatch");
             ASSERT_NE(swatch, nullptr) << items[k];
             const Json* image = nullptr;
-            for (const Json& c : (*swatch)["components"])
-                if (c["type"] == "Image") image = &c;
+            for (const Json& c : swatch->at("components"))
+                if (c.value("type", "") == "Image") image = &c;
             ASSERT_NE(image, nullptr) << items[k];
             const std::string sprite = std::string("store/") + kind + "-" + std::to_string(k);
             EXPECT_EQ(image->value("sprite", ""), sprite) << items[k];
