@@ -122,9 +122,6 @@ void DestroyNow(engine::World& world, const std::vector<engine::GameObject*>& ob
     world.ActiveScene().FlushDestroyed();
 }
 
-} // namespace
-
-namespace {
 SessionSettings StudioSession(const std::string& assetsDir, const std::string& dataDir) {
     SessionSettings s;
     s.assetsDir = assetsDir;
@@ -134,6 +131,7 @@ SessionSettings StudioSession(const std::string& assetsDir, const std::string& d
     s.firstScene = "";
     return s;
 }
+
 } // namespace
 
 Gallery::Gallery(const std::string& assetsDir, const std::string& dataDir)
