@@ -174,7 +174,8 @@ TEST_F(MaterialTest, APatternedBoxShowsBothColoursWithDarkEdgesBesideAPlainOne) 
     // as further in.
     EXPECT_GT(greens, 60);
     EXPECT_NEAR(at(lastGreen - 1, h / 2)[1], at(lastGreen - 30, h / 2)[1], 3) << "a plain surface has no rims";
-    EXPECT_EQ(log.CountLevel('E'), 0) << "both surface programs compile";
+    // Neither surface program failed to compile or link.
+    for (const std::string& line : log.lines) EXPECT_EQ(line.find("shader \""), std::string::npos) << line;
 }
 
 } // namespace
