@@ -24,6 +24,22 @@ public:
     [[noreturn]] virtual void Fail(const std::string& what) const = 0;
     // The object at `path` from the file's top level; fails (a broken reference) when there is none.
     virtual GameObject& Resolve(const std::string& path) = 0;
+    // Steps into a part of the value (an array index, an object key) so that a fault names
+    // the place inside the field; Leave steps back out.
+    virtual void Enter(const std::string& step) { (void)step; }
+    virtual void Leave() {}
+};
+
+// Enter for the life of a scope.
+class FieldStep {
+public:
+    FieldStep(FieldReader& reader, const std::string& step) : _reader(reader) { _reader.Enter(step); }
+    ~FieldStep() { _reader.Leave(); }
+    FieldStep(const FieldStep&) = delete;
+    FieldStep& operator=(const FieldStep&) = delete;
+
+private:
+    FieldReader& _reader;
 };
 
 // Turns references back into paths when writing.
@@ -146,7 +162,10 @@ struct FieldCodec<std::vector<T>> {
         if (!j.is_array()) r.Fail("expected an array");
         v.clear();
         v.resize(j.size());
-        for (std::size_t i = 0; i < j.size(); ++i) FieldCodec<T>::Read(j[i], v[i], r);
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            FieldStep step(r, std::to_string(i));
+            FieldCodec<T>::Read(j[i], v[i], r);
+        }
     }
     static Json Write(const std::vector<T>& v, const FieldWriter& w) {
         Json out = Json::array();

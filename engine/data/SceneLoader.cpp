@@ -35,7 +35,17 @@ struct SceneLoader::Context final : FieldReader {
     std::vector<PendingField> fields;
     const std::vector<GameObject*>* roots = nullptr; // set once the file's objects exist
 
+    std::vector<std::size_t> steps; // lengths of `where` before each Enter
+
     [[noreturn]] void Fail(const std::string& what) const override { throw LoadError(file, where, what); }
+    void Enter(const std::string& step) override {
+        steps.push_back(where.size());
+        where += "/" + step;
+    }
+    void Leave() override {
+        where.resize(steps.back());
+        steps.pop_back();
+    }
     [[noreturn]] void FailAt(const std::string& at, const std::string& what) const { throw LoadError(file, at, what); }
     GameObject& Resolve(const std::string& path) override {
         GameObject* target = roots ? ResolveObjectPath(*roots, path) : nullptr;

@@ -12,11 +12,29 @@ uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
+#ifdef PATTERNS
+// The mesh's own position in units of the object's longest side, so a pattern keeps its
+// proportions on a stretched box; its normal picks the face.
+out vec3 vPattern;
+out vec3 vPatternNormal;
+flat out vec3 vHalf;
+#endif
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = uNormalMatrix * aNormal;
     gl_Position = uViewProjection * world;
+#ifdef PATTERNS
+    vec3 size = vec3(length(uModel[0].xyz), length(uModel[1].xyz), length(uModel[2].xyz));
+    vec3 shape = size / max(max(size.x, size.y), max(size.z, 1e-6));
+    vPattern = aPosition * shape;
+    vPatternNormal = aNormal;
+    vHalf = 0.5 * shape;
+    // Bricks lie flush with each other: a steady, per-object nudge of depth decides which
+    // one shows where their faces coincide, instead of a flicker of both.
+    vec3 at = floor(uModel[3].xyz * 8.0);
+    gl_Position.z -= fract(sin(dot(at, vec3(12.9898, 78.233, 37.719))) * 43758.5453) * 1.5e-5 * gl_Position.w;
+#endif
 }
 )";
 
@@ -44,6 +62,18 @@ uniform bool uHasDepthTexture;
 uniform vec2 uClip;        // near and far plane
 uniform vec2 uViewport;    // pixels
 out vec4 fragColor;
+#ifdef PATTERNS
+in vec3 vPattern;
+in vec3 vPatternNormal;
+flat in vec3 vHalf;
+uniform int uPattern;      // SurfacePattern
+uniform vec4 uColor2;
+uniform float uPatternScale;
+uniform float uShine;
+uniform float uMetal;
+uniform float uGlow;
+uniform float uBevel;
+#endif
 
 float LinearDepth(float windowDepth) {
     float z = windowDepth * 2.0 - 1.0;
@@ -71,6 +101,133 @@ vec3 WaterNormal(vec2 xz, float distance) {
     slope *= clamp(1.4 - distance / 45.0, 0.0, 1.0);
     return normalize(vec3(-slope.x, 1.0, -slope.y));
 }
+
+#ifdef PATTERNS
+const float TAU = 6.2831853;
+
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0)), f.x), f.y);
+}
+
+// 1 where d > 0, 0 where d < 0, blended over about a pixel so that small or far patterns
+// fade to their average instead of sparkling.
+float Cover(float d) { return clamp(0.5 + d / max(fwidth(d), 1e-5), 0.0, 1.0); }
+
+vec3 Hue(float h) { return clamp(abs(fract(h + vec3(0.0, 2.0, 1.0) / 3.0) * 6.0 - 3.0) - 1.0, 0.0, 1.0); }
+
+// The pattern's share of the second colour (t), a brightness (tone), the glowing part
+// (glow) and, for the many-coloured ones, a colour of its own (paint, used where alpha > 0).
+void Pattern(vec3 p, vec2 f, vec2 q, vec2 halfSize, out float t, out float tone, out float glow, out vec4 paint) {
+    t = 0.0;
+    tone = 1.0;
+    glow = 0.0;
+    paint = vec4(0.0);
+    if (uPattern == 2) { // bricks: a wall of little bricks and mortar
+        float row = floor(f.y * 4.0);
+        vec2 cell = vec2(f.x * 2.0 + 0.5 * mod(row, 2.0), f.y * 4.0);
+        vec2 e = min(fract(cell), 1.0 - fract(cell)) / vec2(2.0, 4.0);
+        t = 1.0 - Cover(min(e.x, e.y) - 0.03);
+        tone = 0.85 + 0.3 * Hash(floor(cell));
+    } else if (uPattern == 3) { // stripes across the length
+        t = Cover(sin(p.z * TAU));
+    } else if (uPattern == 4) { // diagonal stripes
+        t = Cover(sin((p.x + p.y + p.z) * TAU));
+    } else if (uPattern == 5) { // dots in staggered rows
+        vec2 c = vec2(f.x + 0.5 * mod(floor(f.y), 2.0), f.y);
+        t = Cover(0.3 - length(fract(c) - 0.5));
+    } else if (uPattern == 6) { // checker
+        t = Cover(sin(f.x * 3.14159) * sin(f.y * 3.14159));
+    } else if (uPattern == 7) { // wood: growth rings along the length with grain
+        float r = length(p.xy + vec2(0.35, 0.9)) * 5.0 + 0.8 * Noise(vec2(p.z * 2.0, p.x * 9.0));
+        t = smoothstep(0.2, 0.8, 0.5 + 0.5 * sin(r * TAU));
+        tone = 0.9 + 0.2 * Noise(vec2(p.x * 30.0, p.z * 2.0));
+    } else if (uPattern == 8) { // stone: uneven flagstones
+        vec2 c = f * vec2(1.6, 2.2) + 0.18 * vec2(Noise(f * 4.0), Noise(f * 4.0 + 7.3));
+        c.x += 0.5 * mod(floor(c.y), 2.0);
+        vec2 e = min(fract(c), 1.0 - fract(c));
+        t = 1.0 - Cover(min(e.x, e.y) - 0.06);
+        tone = 0.8 + 0.35 * Hash(floor(c)) + 0.1 * Noise(f * 12.0);
+    } else if (uPattern == 9) { // marble: thin winding veins
+        float v = abs(sin((p.x * 1.3 + p.z * 0.7 + p.y + 0.9 * Noise(p.xz * 3.0 + p.y)) * TAU * 0.8));
+        t = 1.0 - smoothstep(0.0, 0.12 + fwidth(v), v);
+        tone = 0.95 + 0.05 * Noise(p.xz * 8.0);
+    } else if (uPattern == 10) { // waves
+        float w = (p.z + 0.12 * sin((p.x + p.y) * TAU * 1.5)) * TAU;
+        t = Cover(sin(w) - 0.45);
+    } else if (uPattern == 11 || uPattern == 12) { // stars, hearts
+        vec2 c = vec2(f.x + 0.5 * mod(floor(f.y), 2.0), f.y);
+        vec2 d = fract(c) - 0.5;
+        if (uPattern == 11) {
+            float a = atan(d.x, d.y);
+            float k = cos(a * 5.0);
+            t = Cover(0.17 + 0.16 * k * k * k - length(d));
+        } else {
+            vec2 h = d * vec2(2.9, 3.1) + vec2(0.0, 0.2);
+            float m = h.x * h.x + h.y * h.y - 1.0;
+            t = Cover(h.x * h.x * h.y * h.y * h.y - m * m * m);
+        }
+    } else if (uPattern == 13) { // rainbow bands
+        paint = vec4(mix(Hue((p.z + p.x) * 0.7 + p.y * 2.0), vec3(1.0), 0.1), 1.0);
+    } else if (uPattern == 14) { // zigzag
+        float y = f.y + abs(fract(f.x) - 0.5);
+        t = Cover(sin(y * TAU));
+    } else if (uPattern == 15) { // honeycomb
+        vec2 r = vec2(1.0, 1.732);
+        vec2 a = mod(f, r) - 0.5 * r, b = mod(f - 0.5 * r, r) - 0.5 * r;
+        vec2 g = dot(a, a) < dot(b, b) ? a : b;
+        float d = max(abs(g.x), dot(abs(g), vec2(0.5, 0.866)));
+        t = Cover(d - 0.42);
+        tone = 1.1 - 0.5 * d;
+    } else if (uPattern == 16) { // grass: blades and light tufts
+        float n = Noise(vec2(f.x * 14.0, f.y * 3.0)) * 0.6 + Noise(f * 5.0) * 0.4;
+        t = smoothstep(0.45, 0.75, n);
+        tone = 0.85 + 0.3 * Noise(vec2(f.x * 30.0, f.y * 6.0));
+    } else if (uPattern == 17) { // ice: white cracks over a cold gradient
+        float v = abs(Noise(f * 2.5) - 0.5) + 0.35 * abs(Noise(f * 7.0) - 0.5);
+        t = 1.0 - Cover(v - 0.05);
+        tone = 0.9 + 0.2 * (q.y / max(halfSize.y, 1e-3));
+    } else if (uPattern == 18) { // lava: dark crust split by glowing cracks
+        float v = abs(Noise(f * 2.2) - 0.5) + 0.4 * abs(Noise(f * 6.0 + 3.1) - 0.5);
+        float crack = 1.0 - smoothstep(0.03, 0.14, v);
+        t = crack;
+        glow = crack * (0.75 + 0.25 * sin(uTime * 3.0 + f.x * 4.0 + f.y * 3.0));
+        tone = 0.8 + 0.4 * Noise(f * 9.0);
+    } else if (uPattern == 19) { // glass: two bright streaks across a clear body
+        float s = fract((f.x + f.y) * 0.6);
+        t = max(Cover(0.07 - abs(s - 0.3)), Cover(0.03 - abs(s - 0.45)));
+    } else if (uPattern == 20) { // circuit: glowing traces and pads
+        vec2 c = f * 3.0, i = floor(c), r = fract(c) - 0.5;
+        float h = Hash(i);
+        float d = h > 0.5 ? abs(r.y) : abs(r.x);
+        float pad = h > 0.75 ? Cover(0.2 - length(r)) : 0.0;
+        t = max(Cover(0.08 - d), pad);
+        glow = t;
+    } else if (uPattern == 21) { // plaid: broad crossing bands and fine lines
+        float bx = Cover(sin(f.x * TAU) - 0.2), by = Cover(sin(f.y * TAU) - 0.2);
+        float lines = max(Cover(0.03 - abs(fract(f.x + 0.25) - 0.5)), Cover(0.03 - abs(fract(f.y + 0.25) - 0.5)));
+        t = max(0.45 * (bx + by), lines);
+    } else if (uPattern == 22) { // gem: a cut stone, facets round a flat table
+        vec2 c = q / max(halfSize, vec2(1e-3));
+        float sector = floor((atan(c.y, c.x) + 3.14159) / TAU * 8.0);
+        float table = Cover(0.45 - max(abs(c.x), abs(c.y)));
+        tone = mix(0.6 + 0.6 * Hash(vec2(sector, dot(vPatternNormal, vec3(1.0, 2.0, 3.0)))), 1.25, table);
+        t = table * 0.5;
+    } else if (uPattern == 23) { // rivets in the corners of a metal plate
+        vec2 c = halfSize - abs(q);
+        t = Cover(0.035 - length(c - vec2(min(0.08, halfSize.x * 0.5), min(0.08, halfSize.y * 0.5))));
+        tone = 0.95 + 0.1 * Noise(vec2(f.x * 40.0, f.y * 2.0));
+    } else if (uPattern == 24) { // confetti: bright little squares
+        vec2 c = f * 4.0, i = floor(c), r = fract(c) - 0.5;
+        float h = Hash(i);
+        float piece = h > 0.4 ? Cover(0.28 - max(abs(r.x), abs(r.y))) : 0.0;
+        paint = vec4(Hue(h * 7.0), piece);
+    }
+}
+#endif
 
 void main() {
     vec3 n = normalize(vNormal);
@@ -103,13 +260,49 @@ void main() {
         float sun = diffuse > 0.0 ? SunVisibility(vWorld, diffuse) : 1.0;
         vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
         vec3 h = normalize(uToSun + v);
+#ifdef PATTERNS
+        // The face the pixel lies on, in 2D: its longer side across where it can.
+        vec3 an = abs(vPatternNormal);
+        vec2 q = an.y >= max(an.x, an.z) ? vPattern.xz : an.x >= an.z ? vPattern.zy : vPattern.xy;
+        vec2 halfSize = an.y >= max(an.x, an.z) ? vHalf.xz : an.x >= an.z ? vHalf.zy : vHalf.xy;
+        float t, tone, glow;
+        vec4 paint;
+        Pattern(vPattern * uPatternScale, q * uPatternScale, q, halfSize, t, tone, glow, paint);
+        vec3 base = mix(mix(uColor.rgb, uColor2.rgb, t), paint.rgb, paint.a) * tone;
+        if (uBevel > 0.0) {
+            // Darkened rims: the edges of a box stay visible however small it is drawn.
+            float edge = min(halfSize.x - abs(q.x), halfSize.y - abs(q.y));
+            base *= mix(0.5, 1.0, smoothstep(0.0, max(uBevel, 1.5 * fwidth(edge)), edge));
+        }
+        // A sheen that slides over metal as the eye moves.
+        base *= 1.0 + uMetal * 0.3 * sin((q.x - q.y) * 7.0 + (v.x + v.z) * 6.0);
+        float gloss = mix(24.0, 180.0, uShine);
+        vec3 highlight = mix(vec3(1.0), base * 1.6, uMetal);
+        float specular = pow(max(dot(n, h), 0.0), gloss) * mix(0.12, 1.2, max(uShine, uMetal)) * diffuse;
+        float up = reflect(-v, n).y;
+        vec3 sky = mix(uGroundColor, uSkyColor * 1.5, clamp(up * 0.7 + 0.5, 0.0, 1.0));
+        // Metal mirrors a bright world with a glint where the horizon would be, so it gleams
+        // from any side.
+        vec3 mirrored = mix(uGroundColor * 1.5, vec3(1.1), smoothstep(-0.3, 0.4, up)) +
+                        vec3(0.9) * exp(-(up - 0.2) * (up - 0.2) * 40.0);
+        color = base * (ambient + uSunColor * diffuse * sun) * (1.0 - 0.7 * uMetal) +
+                base * mirrored * 0.6 * uMetal + highlight * uSunColor * specular * sun +
+                sky * 0.25 * uShine * pow(1.0 - max(dot(n, v), 0.0), 3.0) + uColor2.rgb * glow * uGlow * 1.3;
+#else
         float specular = pow(max(dot(n, h), 0.0), 32.0) * 0.12 * diffuse;
         color = uColor.rgb * (ambient + uSunColor * diffuse * sun) + uSunColor * specular * sun;
+#endif
     }
     float fog = clamp((distance - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
     fragColor = vec4(mix(color, uFogColor, fog * fog), uColor.a);
 }
 )";
+
+std::string WithDefine(const char* source, const char* define) {
+    std::string text(source);
+    const std::size_t line = text.find('\n') + 1; // after #version, which must come first
+    return text.insert(line, std::string("#define ") + define + "\n");
+}
 
 const char* const kDepthVertex = GLSL_HEADER R"(
 layout(location = 0) in vec3 aPosition;

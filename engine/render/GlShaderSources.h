@@ -1,12 +1,18 @@
 #pragma once
 // The renderer's GLSL ES 3.00 programs, kept to what WebGL 2 allows. Each is a vertex and a
 // fragment text; names are the programs a sub-shader may ask for.
+#include <string>
+
 namespace engine::glsl {
 
 // Meshes: lit, unlit (uUnlit) and water (uWater) surfaces with the sun's shadow, the sky
-// light and fog.
+// light and fog. Compiled a second time with PATTERNS defined for lit surfaces with a
+// pattern (uPattern, uColor2, uPatternScale, uShine, uMetal, uGlow, uBevel), so plain
+// surfaces never pay for them.
 extern const char* const kSurfaceVertex;
 extern const char* const kSurfaceFragment;
+// A program's text with "#define NAME" after its #version line.
+std::string WithDefine(const char* source, const char* define);
 // Depth only: the sun's shadow map and cameras' depth textures.
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;

@@ -6,7 +6,9 @@
 namespace engine {
 
 // Materials in files: { "color": [r, g, b, a] or "#RRGGBB", "unlit": false, "texture": "",
-// "shader": "" }.
+// "shader": "", "pattern": "stripes", "color2": "#FFFFFF", "scale": 1 (above 0, at most 64),
+// "shine", "metal", "glow": 0..1, "bevel": 0..0.25 }. An unknown key or pattern name and a
+// number out of its range are refused.
 template <>
 struct FieldCodec<Material> {
     static void Read(const Json& j, Material& m, FieldReader& r);

@@ -33,6 +33,14 @@ namespace {
 
 Vec3 Rgb(const Color& c) { return Vec3(c.r, c.g, c.b); }
 
+// Lit surfaces with a pattern are drawn by the patterned program; the rest by the plain one.
+bool IsPatterned(const Material& m) { return m.pattern != SurfacePattern::None && !m.unlit && m.shader != "water"; }
+
+bool SamePattern(const Material& a, const Material& b) {
+    return a.pattern == b.pattern && a.color2 == b.color2 && a.scale == b.scale && a.shine == b.shine &&
+           a.metal == b.metal && a.glow == b.glow && a.bevel == b.bevel;
+}
+
 // One mesh renderer as this frame draws it.
 struct DrawItem {
     const GlMesh* mesh;
@@ -74,7 +82,7 @@ struct SunState {
 } // namespace
 
 struct Renderer::Impl {
-    GlProgram surface, depth, normals, sky, sprite;
+    GlProgram surface, patterned, depth, normals, sky, sprite;
     GlMeshCache meshes;
     GlTargets targets;
     LabelDrawer labels;
@@ -95,6 +103,8 @@ struct Renderer::Impl {
 
     Impl()
         : surface(glsl::kSurfaceVertex, glsl::kSurfaceFragment, "surface"),
+          patterned(glsl::WithDefine(glsl::kSurfaceVertex, "PATTERNS").c_str(),
+                    glsl::WithDefine(glsl::kSurfaceFragment, "PATTERNS").c_str(), "patterned surface"),
           depth(glsl::kDepthVertex, glsl::kDepthFragment, "depth"),
           normals(glsl::kNormalsVertex, glsl::kNormalsFragment, "normals"),
           sky(glsl::kSkyVertex, glsl::kSkyFragment, "sky"),
@@ -160,8 +170,11 @@ struct Renderer::Impl {
                                      Vec3(m * Vec4(mesh->center, 1)), mesh->radius * scale, r->gameObject().Layer(),
                                      r->castShadows});
         }
-        // Fewer state changes: the same mesh one after another.
-        std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
+        // Fewer state changes: plain surfaces before patterned ones, the same mesh one after another.
+        std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+            const bool pa = IsPatterned(*a.material), pb = IsPatterned(*b.material);
+            return pa != pb ? pb : a.mesh < b.mesh;
+        });
     }
 
     SunState Lights(Scene& scene) {
@@ -234,8 +247,9 @@ struct Renderer::Impl {
         }
     }
 
-    void SetSurfaceFrame(const Camera& camera, const Mat4& viewProjection, const SunState& sun, const RenderSettings& s,
-                         float time) {
+    // The frame's uniforms of one of the surface programs (`surface` here is the one given).
+    void SetSurfaceFrame(GlProgram& surface, const Camera& camera, const Mat4& viewProjection, const SunState& sun,
+                         const RenderSettings& s, float time) {
         surface.Use();
         glUniformMatrix4fv(surface.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
         glUniform3fv(surface.Uniform("uCameraPosition"), 1, glm::value_ptr(camera.transform().Position()));
@@ -264,15 +278,39 @@ struct Renderer::Impl {
         glUniform2f(surface.Uniform("uViewport"), float(camera.PixelWidth()), float(camera.PixelHeight()));
     }
 
+    // A patterned material's own uniforms.
+    void SetPattern(const Material& m) {
+        glUniform1i(patterned.Uniform("uPattern"), int(m.pattern));
+        glUniform4f(patterned.Uniform("uColor2"), m.color2.r, m.color2.g, m.color2.b, m.color2.a);
+        glUniform1f(patterned.Uniform("uPatternScale"), m.scale);
+        glUniform1f(patterned.Uniform("uShine"), m.shine);
+        glUniform1f(patterned.Uniform("uMetal"), m.metal);
+        glUniform1f(patterned.Uniform("uGlow"), m.glow);
+        glUniform1f(patterned.Uniform("uBevel"), m.bevel);
+    }
+
     void DrawSurfaces(const Mat4& viewProjection, int cullingMask, RenderStats& stats) {
         const Frustum frustum(viewProjection);
-        const GLint model = surface.Uniform("uModel"), normal = surface.Uniform("uNormalMatrix"),
-                    color = surface.Uniform("uColor"), unlit = surface.Uniform("uUnlit"),
-                    water = surface.Uniform("uWater");
+        GLint model = surface.Uniform("uModel"), normal = surface.Uniform("uNormalMatrix"),
+              color = surface.Uniform("uColor"), unlit = surface.Uniform("uUnlit"), water = surface.Uniform("uWater");
         const GlMesh* bound = nullptr;
         int lastUnlit = -1, lastWater = -1;
+        bool inPatterns = false;
+        const Material* lastPattern = nullptr;
         for (const DrawItem& d : items) {
             if (!(cullingMask & (1 << d.layer)) || !frustum.Sees(d.center, d.radius)) continue;
+            if (IsPatterned(*d.material)) {
+                // Patterned surfaces come last (Gather): switch programs once.
+                if (!inPatterns) {
+                    inPatterns = true;
+                    patterned.Use();
+                    model = patterned.Uniform("uModel"), normal = patterned.Uniform("uNormalMatrix");
+                    color = patterned.Uniform("uColor"), unlit = patterned.Uniform("uUnlit");
+                    water = patterned.Uniform("uWater");
+                    lastUnlit = lastWater = -1;
+                }
+                if (!lastPattern || !SamePattern(*lastPattern, *d.material)) SetPattern(*(lastPattern = d.material));
+            }
             if (d.mesh != bound) glBindVertexArray((bound = d.mesh)->vao);
             glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(d.model));
             glUniformMatrix3fv(normal, 1, GL_FALSE, glm::value_ptr(d.normalMatrix));
@@ -432,7 +470,8 @@ struct Renderer::Impl {
             DrawReplaced(camera, *replacement, camera.ReplacementTag(), viewProjection, stats);
             return;
         }
-        SetSurfaceFrame(camera, viewProjection, sun, s, time);
+        SetSurfaceFrame(patterned, camera, viewProjection, sun, s, time);
+        SetSurfaceFrame(surface, camera, viewProjection, sun, s, time);
         DrawSurfaces(viewProjection, camera.cullingMask, stats);
         if (camera.clearFlags == CameraClearFlags::Skybox) DrawSky(viewProjection, sun, s);
         DrawParticles(scene, camera, viewProjection, stats);

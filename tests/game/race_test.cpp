@@ -14,6 +14,7 @@
 #include "engine/prefs/PrefsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/core/GameConst.h"
 #include "game/core/GameSaveData.h"
 #include "game/race/CameraMgr.h"
 #include "game/race/GameMgr.h"
@@ -630,3 +631,19 @@ TEST_F(RaceTest, StoredLevelsAndCoinsAtTheEndsOfTheRangeRaceAndHold) {
 }
 
 } // namespace
+
+// The player's and the robots' templates hold the same brick styles, one per style id, each
+// a patterned brick with visible edges.
+TEST_F(RaceTest, PlayerAndRobotTemplatesHoldTheSameTwentyFourBrickStyles) {
+    engine::GameObject* player = world->Instantiate("model/Player");
+    engine::GameObject* robot = world->Instantiate("model/Robot");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(robot, nullptr);
+    const auto& styles = player->GetComponent<Player>()->blockMats;
+    ASSERT_EQ(styles.size(), std::size_t(GameConst::BrickTotalCount));
+    EXPECT_EQ(robot->GetComponent<Robot>()->blockMats, styles);
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        EXPECT_NE(styles[i].pattern, engine::SurfacePattern::None) << "style " << i;
+        EXPECT_GT(styles[i].bevel, 0) << "style " << i;
+    }
+}
