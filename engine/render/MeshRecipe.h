@@ -20,7 +20,8 @@ struct MeshRecipe {
     std::shared_ptr<const Mesh> mesh;
 };
 
-// The recipe of a generator object; throws nothing, fails through `reader` on a bad recipe.
+// The recipe of a primitive name or a generator object with its mesh; a bad recipe fails
+// through `reader`, naming the key inside the object where the fault is.
 MeshRecipe ReadMeshRecipe(const Json& j, FieldReader& reader);
 
 template <>
