@@ -101,12 +101,10 @@ std::vector<std::uint32_t> TriangulatePolygon(const std::vector<Vec2>& polygon) 
     return out;
 }
 
-Mesh Extrude(const ExtrudeShape& shape) {
-    Mesh m;
-    m.name = "extrude";
-    std::vector<Vec2> outline = shape.outline;
+namespace {
+
+void ExtrudePiece(Mesh& m, std::vector<Vec2> outline, float h, float t) {
     if (SignedArea(outline) < 0) std::reverse(outline.begin(), outline.end());
-    const float h = shape.depth * 0.5f, t = shape.taper;
     AddCap(m, outline, Vec3(0, 0, 1), [&](Vec2 p) { return Vec3(p, h); });
     AddCap(m, outline, Vec3(0, 0, -1), [&](Vec2 p) { return Vec3(p * t, -h); });
     float perimeter = 0;
@@ -126,6 +124,14 @@ Mesh Extrude(const ExtrudeShape& shape) {
         Push(m, a, n, {u0, 1});
         m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
+}
+
+} // namespace
+
+Mesh Extrude(const ExtrudeShape& shape) {
+    Mesh m;
+    m.name = "extrude";
+    for (const std::vector<Vec2>& piece : shape.outlines) ExtrudePiece(m, piece, shape.depth * 0.5f, shape.taper);
     return m;
 }
 

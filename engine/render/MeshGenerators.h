@@ -10,11 +10,12 @@
 
 namespace engine {
 
-// A flat outline in x/y (either winding; it must not cross itself) pushed out along z from
-// -depth/2 to +depth/2. The back cap is the outline scaled by `taper` about the origin (1 keeps
-// a straight slab, 0.5 narrows it to half), so a wedge or a blunt cone is one shape.
+// Flat outlines in x/y (either winding; none may cross itself) pushed out along z from -depth/2
+// to +depth/2: one piece per outline, so a pair of eyes or ears is one mesh. The back cap is the
+// outline scaled by `taper` about the origin (1 keeps a straight slab, 0.5 narrows it to half),
+// so a wedge or a blunt cone is one shape.
 struct ExtrudeShape {
-    std::vector<Vec2> outline;
+    std::vector<std::vector<Vec2>> outlines;
     float depth = 1;
     float taper = 1;
 };

@@ -57,13 +57,13 @@ public:
             Fail(key, "expected a whole number in " + std::to_string(lo) + ".." + std::to_string(hi));
         return j->get<int>();
     }
-    std::vector<Vec2> Points(const char* key, std::size_t least, float lo) {
-        const Json& list = Need(key);
+    std::vector<Vec2> Points(const char* key, std::size_t least, float lo) { return Points(Need(key), key, least, lo); }
+    std::vector<Vec2> Points(const Json& list, const std::string& place, std::size_t least, float lo) {
         if (!list.is_array() || list.size() < least || list.size() > kMaxPoints)
-            Fail(key, "expected " + std::to_string(least) + " to " + std::to_string(kMaxPoints) + " points [a, b]");
+            Fail(place, "expected " + std::to_string(least) + " to " + std::to_string(kMaxPoints) + " points [a, b]");
         std::vector<Vec2> out;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::string at = std::string(key) + "/" + std::to_string(i);
+            const std::string at = place + "/" + std::to_string(i);
             if (!list[i].is_array() || list[i].size() != 2) Fail(at, "expected a point [a, b]");
             out.emplace_back(Number(list[i][0], at + "/0", lo, kMaxCoordinate),
                              Number(list[i][1], at + "/1", -kMaxCoordinate, kMaxCoordinate));
@@ -130,16 +130,28 @@ std::shared_ptr<const Mesh> ReadLathe(Keys& keys) {
 
 std::shared_ptr<const Mesh> ReadExtrude(Keys& keys) {
     ExtrudeShape shape;
-    shape.outline = keys.Points("outline", 3, -kMaxCoordinate);
+    const Json* one = keys.Find("outline");
+    const Json* many = keys.Find("outlines");
+    if (bool(one) == bool(many)) keys.Fail("outline", "give either \"outline\" or \"outlines\"");
+    std::vector<std::pair<std::string, const Json*>> pieces;
+    if (one) pieces.emplace_back("outline", one);
+    else if (!many->is_array() || many->empty() || many->size() > kMaxPoints)
+        keys.Fail("outlines", "expected 1 to " + std::to_string(kMaxPoints) + " outlines");
+    else
+        for (std::size_t i = 0; i < many->size(); ++i) pieces.emplace_back("outlines/" + std::to_string(i), &(*many)[i]);
+    std::string key = "extrude:";
+    for (const auto& [place, list] : pieces) {
+        std::vector<Vec2> outline = keys.Points(*list, place, 3, -kMaxCoordinate);
+        if (glm::length(outline.front() - outline.back()) < 1e-5f)
+            keys.Fail(place, "the last point repeats the first (the outline closes by itself)");
+        if (TriangulatePolygon(outline).empty()) keys.Fail(place, "the outline crosses itself or has no area");
+        key += Text(outline) + "|";
+        shape.outlines.push_back(std::move(outline));
+    }
     shape.depth = keys.Number("depth", shape.depth, 0.001f, kMaxCoordinate);
     shape.taper = keys.Number("taper", shape.taper, 0.01f, 10);
     keys.NoOthers();
-    if (glm::length(shape.outline.front() - shape.outline.back()) < 1e-5f)
-        keys.Fail("outline", "the last point repeats the first (the outline closes by itself)");
-    if (TriangulatePolygon(shape.outline).empty())
-        keys.Fail("outline", "the outline crosses itself or has no area");
-    return Shared("extrude:" + Text(shape.outline) + Text(shape.depth) + ":" + Text(shape.taper),
-                  [&] { return Extrude(shape); });
+    return Shared(key + Text(shape.depth) + ":" + Text(shape.taper), [&] { return Extrude(shape); });
 }
 
 std::shared_ptr<const Mesh> ReadRoundedBox(Keys& keys) {

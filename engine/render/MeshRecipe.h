@@ -2,6 +2,7 @@
 // What a MeshFilter shows, as a file writes it: a primitive by name ("box") or a generated shape,
 //   {"generator": "lathe", "profile": [[0, 0], [0.4, 0.1], [0, 0.5]], "segments": 12}
 //   {"generator": "extrude", "outline": [[x, y], ...], "depth": 0.1, "taper": 1}
+//   ("outlines": [[[x, y], ...], ...] in place of "outline" makes several pieces in one mesh)
 //   {"generator": "roundedBox", "size": [1, 1, 1], "radius": 0.1, "segments": 1}
 // A recipe is checked as it is read: an unknown generator, an unknown or missing key, a number
 // that is not finite or out of range, too few points or a shape without area is refused there.

@@ -39,6 +39,7 @@ TEST_F(MeshRecipeTest, GoodRecipesMakeMeshesThatEqualRecipesShare) {
         R"({"generator": "lathe", "profile": [[0, 0], [0.4, 0.1], [0.3, 0.5], [0, 0.6]], "segments": 12})",
         R"({"generator": "lathe", "profile": [[0.5, 0], [0.5, 1]], "segments": 3, "sweep": 90})",
         R"({"generator": "extrude", "outline": [[0, 0], [1, 0], [0, 1]], "depth": 0.2, "taper": 0.5})",
+        R"({"generator": "extrude", "outlines": [[[0, 0], [1, 0], [0, 1]], [[2, 0], [3, 0], [2, 1]]]})",
         R"({"generator": "roundedBox", "size": [1, 2, 0.5], "radius": 0.25, "segments": 2})",
         R"({"generator": "roundedBox"})",
     };
@@ -78,6 +79,9 @@ TEST_F(MeshRecipeTest, BadRecipesAreRefusedNamingThePlace) {
         {R"({"generator": "extrude", "outline": [[0, 0], [1, 1], [1, 0], [0, 1]]})", "outline: the outline crosses itself"},
         {R"({"generator": "extrude", "outline": [[0, 0], [1, 0], [2, 0]]})", "outline: the outline crosses itself or has no area"},
         {R"({"generator": "extrude", "outline": [[0, 0], [1, 0], [0, 1]], "depth": 0})", "depth: number 0 is outside"},
+        {R"({"generator": "extrude", "depth": 1})", "outline: give either"},
+        {R"({"generator": "extrude", "outlines": [[[0, 0], [1, 0], [0, 1]], [[0, 0], [1, 1]]]})", "outlines/1: expected 3 to 64 points"},
+        {R"({"generator": "extrude", "outlines": [[[0, 0], [1, 0], [0, 1]], [[0, 0], [1, 0], [1, 1], [0, 0]]]})", "outlines/1: the last point repeats"},
         {R"({"generator": "roundedBox", "size": [1, 0, 1]})", "size/1: number 0 is outside"},
         {R"({"generator": "roundedBox", "size": [1, 1]})", "size: expected [x, y, z]"},
         {R"({"generator": "roundedBox", "size": [1, 1, 1], "radius": 0.6})", "radius: larger than half"},
@@ -142,8 +146,9 @@ TEST(MeshGenerators, EveryShapeIsClosedAndFacesOutwards) {
         const char* name;
         Mesh mesh;
     } shapes[] = {
-        {"extruded notch", Extrude({notch, 0.3f, 1})},
-        {"clockwise notch, tapered", Extrude({clockwise, 0.3f, 0.4f})},
+        {"extruded notch", Extrude({{notch}, 0.3f, 1})},
+        {"two pieces", Extrude({{notch, {{2, 0}, {3, 0}, {3, 1}}}, 0.3f, 1})},
+        {"clockwise notch, tapered", Extrude({{clockwise}, 0.3f, 0.4f})},
         {"lathed hat with creases", Lathe({hat, 10, 360})},
         {"lathed ball", Lathe({ball, 7, 360})},
         {"half a ball", Lathe({ball, 6, 180})},
@@ -160,7 +165,7 @@ TEST(MeshGenerators, EveryShapeIsClosedAndFacesOutwards) {
 
 TEST(MeshGenerators, CapsFollowTheOutlineAndLathesFollowTheProfile) {
     // A tapered slab: the front cap at full size, the back one narrowed about the origin.
-    const Mesh slab = Extrude({{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, 2, 0.5f});
+    const Mesh slab = Extrude({{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}}, 2, 0.5f});
     Vec3 lo(1e9f), hi(-1e9f), backHi(-1e9f);
     for (Vec3 p : slab.positions) {
         lo = glm::min(lo, p), hi = glm::max(hi, p);
