@@ -161,7 +161,8 @@ struct Renderer::Impl {
                                      r->castShadows});
         }
         // Fewer state changes: the same mesh one after another.
-        std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
+        std::stable_sort(items.begin(), items.end(),
+                         [](const DrawItem& a, const DrawItem& b) { return a.mesh->order < b.mesh->order; });
     }
 
     SunState Lights(Scene& scene) {
