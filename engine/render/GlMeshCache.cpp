@@ -36,6 +36,7 @@ const GlMesh* GlMeshCache::Get(const std::shared_ptr<const Mesh>& mesh) {
         hi = glm::max(hi, p);
     }
     GlMesh m;
+    m.order = ++_uploads;
     m.indexCount = GLsizei(mesh->indices.size());
     m.center = (lo + hi) * 0.5f;
     m.radius = glm::length(hi - lo) * 0.5f;

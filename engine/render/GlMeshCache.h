@@ -15,6 +15,9 @@ struct GlMesh {
     GLsizei indexCount = 0;
     Vec3 center{0}; // bounding sphere in the mesh's own space
     float radius = 0;
+    // Counts uploads: draws sorted by it keep the same order from run to run (heap addresses
+    // do not), so surfaces that meet at equal depth resolve alike in every run.
+    std::uint64_t order = 0;
 };
 
 class GlMeshCache {
@@ -37,6 +40,7 @@ private:
     };
     static void Free(GlMesh& m);
     std::unordered_map<const Mesh*, Entry> _entries;
+    std::uint64_t _uploads = 0;
 };
 
 } // namespace engine

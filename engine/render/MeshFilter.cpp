@@ -5,9 +5,10 @@
 namespace engine {
 
 void MeshFilter::SetPrimitiveName(std::string name) {
-    _mesh = PrimitiveMesh(name);
-    if (!_mesh && !name.empty()) Log::Error("MeshFilter: unknown primitive \"" + name + "\"");
-    _primitive = std::move(name);
+    _recipe = MeshRecipe{};
+    _recipe.mesh = PrimitiveMesh(name);
+    if (!_recipe.mesh && !name.empty()) Log::Error("MeshFilter: unknown primitive \"" + name + "\"");
+    _recipe.primitive = std::move(name);
 }
 
 } // namespace engine

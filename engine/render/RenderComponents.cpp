@@ -64,7 +64,7 @@ Json FieldCodec<Material>::Write(const Material& m, const FieldWriter& w) {
 }
 
 void RegisterRenderComponents(ComponentRegistry& registry) {
-    registry.Add<MeshFilter>("MeshFilter").Property("mesh", &MeshFilter::PrimitiveName, &MeshFilter::SetPrimitiveName);
+    registry.Add<MeshFilter>("MeshFilter").Property("mesh", &MeshFilter::Recipe, &MeshFilter::SetRecipe);
     registry.Add<MeshRenderer>("MeshRenderer")
         .Field("material", &MeshRenderer::material)
         .Field("castShadows", &MeshRenderer::castShadows);

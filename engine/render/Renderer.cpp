@@ -170,10 +170,11 @@ struct Renderer::Impl {
                                      Vec3(m * Vec4(mesh->center, 1)), mesh->radius * scale, r->gameObject().Layer(),
                                      r->castShadows});
         }
-        // Fewer state changes: plain surfaces before patterned ones, the same mesh one after another.
+        // Fewer state changes: plain surfaces before patterned ones, the same mesh one after
+        // another, meshes in upload order (never heap addresses) so pictures repeat run to run.
         std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
             const bool pa = IsPatterned(*a.material), pb = IsPatterned(*b.material);
-            return pa != pb ? pb : a.mesh < b.mesh;
+            return pa != pb ? pb : a.mesh->order < b.mesh->order;
         });
     }
 
