@@ -33,15 +33,15 @@ constexpr engine::Color kFloor{0.95f, 0.96f, 0.97f, 1};
 constexpr engine::Color kClear{0.25f, 0.45f, 0.75f, 0};
 
 // The corners of a mesh's box in its own space.
-const std::vector<Vec3>& CornersOf(const engine::Mesh& mesh) {
-    static std::map<const engine::Mesh*, std::vector<Vec3>> cache;
-    auto [it, fresh] = cache.try_emplace(&mesh);
-    if (fresh && !mesh.positions.empty()) {
-        Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-        for (const Vec3& p : mesh.positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
-        for (int k = 0; k < 8; ++k) it->second.push_back(Vec3(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z));
-    }
-    return it->second;
+// The corners of a mesh's box in its own space. Worked out each time: generated meshes come
+// and go with the objects that hold them, so an address may name another mesh later.
+std::vector<Vec3> CornersOf(const engine::Mesh& mesh) {
+    std::vector<Vec3> corners;
+    if (mesh.positions.empty()) return corners;
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const Vec3& p : mesh.positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    for (int k = 0; k < 8; ++k) corners.push_back(Vec3(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z));
+    return corners;
 }
 
 // The world corners of every mesh drawn under `root`.
