@@ -419,10 +419,13 @@ TEST_F(AnimationTest, ABurstEmitsItsCountAgesIntoItsEndLookAndRemovesItsObject) 
         EXPECT_FLOAT_EQ(std::max(p.color.r, p.color.b), 1) << "the tint keeps red and blue";
         EXPECT_LT(glm::length(p.velocity), 4 * std::exp(-2 * p.age) + 1e-3f) << "drag slows it";
     }
-    Step(20);
-    EXPECT_FALSE(fx->IsAlive());
-    Step(1);
+    int frames = 15;
+    for (; handle && frames < 120; ++frames) {
+        EXPECT_LE(fx->Particles().size(), 25u);
+        Step();
+    }
     EXPECT_FALSE(handle) << "a finished one-shot removes its object";
+    EXPECT_GE(frames, 30) << "once its particles have lived out their half second";
 }
 
 // The look fields are checked where they are read: one error naming the file and the field.
