@@ -11,6 +11,8 @@ namespace engine {
 namespace {
 // Each effect gets its own sequence; the same creation order gives the same particles.
 std::uint64_t gEffectSeeds = 0x9e3779b97f4a7c15ull;
+
+float Mix(float a, float b, float t) { return a + (b - a) * t; }
 } // namespace
 
 ParticleEffect::ParticleEffect() : _random(gEffectSeeds++) {}
@@ -18,6 +20,7 @@ ParticleEffect::ParticleEffect() : _random(gEffectSeeds++) {}
 void ParticleEffect::Play() {
     if (_playing) return;
     _playing = true;
+    _played = true;
     _emitting = true;
     _time = 0;
     _pending = 0;
@@ -37,7 +40,11 @@ void ParticleEffect::OnEnable() {
 void ParticleEffect::OnDisable() { Stop(true); }
 
 void ParticleEffect::LateUpdate() {
-    if (!IsAlive()) return;
+    if (!IsAlive()) {
+        if (destroyWhenDone && _played && !loop)
+            if (World* world = World::Current()) world->Destroy(&gameObject());
+        return;
+    }
     World* world = World::Current();
     Simulate(world ? world->Clock().deltaTime : 0.0f);
 }
@@ -50,9 +57,16 @@ void ParticleEffect::Simulate(float dt) {
         p.age += dt;
         return p.age >= p.lifetime;
     });
+    const float keep = drag > 0 ? std::exp(-float(drag) * dt) : 1.0f;
     for (Particle& p : _particles) {
         p.velocity.y -= gravity * dt;
+        p.velocity *= keep;
         p.position += p.velocity * dt;
+        p.angle += p.spin * dt;
+        const float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
+        p.size = p.startSize * Mix(1.0f, endSize, t);
+        p.color = Color{p.startColor.r * Mix(1, endTint.r, t), p.startColor.g * Mix(1, endTint.g, t),
+                        p.startColor.b * Mix(1, endTint.b, t), p.startColor.a * Mix(1, endTint.a, t)};
     }
 
     if (_emitting) {
@@ -87,6 +101,7 @@ void ParticleEffect::Emit(int count) {
     const Vec3 origin = t.Position();
     const Quat rotation = t.Rotation();
     const float spread = glm::radians(std::clamp(spreadAngle, 0.0f, 180.0f));
+    const float spinRate = glm::radians(float(spin));
     for (int i = 0; i < count; ++i) {
         // A direction in the cone around +y, spread evenly over the cap's area.
         const float cosTheta = 1.0f - _random.Value() * (1.0f - std::cos(spread));
@@ -99,10 +114,18 @@ void ParticleEffect::Emit(int count) {
             const Vec3 offset(_random.Range(-1.0f, 1.0f), _random.Range(-1.0f, 1.0f), _random.Range(-1.0f, 1.0f));
             p.position += offset * radius;
         }
-        p.velocity = dir * startSpeed;
+        // Draws that a field turns off are skipped, so older effects keep their particles.
+        const float speedScale = speedJitter > 0 ? 1.0f - speedJitter * _random.Value() : 1.0f;
+        const float sizeScale = sizeJitter > 0 ? 1.0f - sizeJitter * _random.Value() : 1.0f;
+        p.velocity = dir * startSpeed * speedScale;
         p.lifetime = std::max(lifetime, 1e-3f);
-        p.size = startSize;
-        p.color = startColor;
+        p.startSize = p.size = startSize * sizeScale;
+        p.startColor = p.color =
+            colors.empty() ? startColor : colors[std::size_t(_random.Range(0, int(colors.size())))];
+        if (spinRate > 0) {
+            p.angle = _random.Value() * glm::two_pi<float>();
+            p.spin = _random.Range(-spinRate, spinRate);
+        }
         _particles.push_back(p);
     }
 }

@@ -398,6 +398,51 @@ void main() {
 }
 )";
 
+const char* const kParticleVertex = GLSL_HEADER R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aShape;
+uniform mat4 uViewProjection;
+out vec2 vCorner;
+out vec4 vColor;
+flat out int vShape;
+void main() {
+    vCorner = aCorner;
+    vColor = aColor;
+    vShape = int(aShape + 0.5);
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const kParticleFragment = GLSL_HEADER R"(
+in vec2 vCorner;
+in vec4 vColor;
+flat in int vShape;
+out vec4 fragColor;
+void main() {
+    float alpha;
+    if (vShape == 1) {
+        // Square: a flat card with a soft rim.
+        vec2 d = abs(vCorner);
+        alpha = clamp((1.0 - max(d.x, d.y)) * 8.0, 0.0, 1.0);
+    } else if (vShape == 2) {
+        // Star: five points around a bright core.
+        float r = length(vCorner);
+        float a = atan(vCorner.y, vCorner.x);
+        float points = pow(abs(cos(a * 2.5)), 6.0);
+        float edge = mix(0.35, 1.0, points);
+        alpha = clamp((edge - r) * 6.0, 0.0, 1.0) + clamp(1.0 - r * 2.2, 0.0, 1.0);
+        alpha = min(alpha, 1.0);
+    } else {
+        // Round: a soft dot.
+        alpha = clamp(1.0 - dot(vCorner, vCorner), 0.0, 1.0);
+    }
+    if (alpha <= 0.01) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * alpha);
+}
+)";
+
 const char* const kUiVertex = GLSL_HEADER R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;

@@ -22,9 +22,12 @@ extern const char* const kNormalsFragment;
 // The sky behind everything: a full-screen triangle at the far plane.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
-// Camera-facing quads: particles (round, soft) and text (atlas coverage as alpha).
+// Camera-facing quads: soft dots and text (atlas coverage as alpha).
 extern const char* const kSpriteVertex;
 extern const char* const kSpriteFragment;
+// Particles: camera-facing quads shaped in the fragment (0 round, 1 square, 2 star).
+extern const char* const kParticleVertex;
+extern const char* const kParticleFragment;
 
 // Screen-space triangles of the UI, each vertex saying what it is: plain colour (kind 0), a
 // sprite tinted (1), text (2: atlas coverage as alpha), so one draw mixes all three.

@@ -82,7 +82,7 @@ struct SunState {
 } // namespace
 
 struct Renderer::Impl {
-    GlProgram surface, patterned, depth, normals, sky, sprite;
+    GlProgram surface, patterned, depth, normals, sky, sprite, particle;
     GlMeshCache meshes;
     GlTargets targets;
     LabelDrawer labels;
@@ -92,6 +92,9 @@ struct Renderer::Impl {
     GLuint emptyVao = 0;
     GLuint spriteVao = 0, spriteVbo = 0;
     std::vector<float> spriteVertices;
+    // Particles of every effect, one batch per blend: covering, then adding light.
+    GLuint particleVao = 0, particleVbo = 0;
+    std::vector<float> particleVertices[2];
     std::vector<DrawItem> items;
     // Depth textures that cameras asked for, by camera.
     struct CameraTextures {
@@ -108,7 +111,8 @@ struct Renderer::Impl {
           depth(glsl::kDepthVertex, glsl::kDepthFragment, "depth"),
           normals(glsl::kNormalsVertex, glsl::kNormalsFragment, "normals"),
           sky(glsl::kSkyVertex, glsl::kSkyFragment, "sky"),
-          sprite(glsl::kSpriteVertex, glsl::kSpriteFragment, "sprite") {
+          sprite(glsl::kSpriteVertex, glsl::kSpriteFragment, "sprite"),
+          particle(glsl::kParticleVertex, glsl::kParticleFragment, "particle") {
         glGenVertexArrays(1, &emptyVao);
         glGenVertexArrays(1, &spriteVao);
         glGenBuffers(1, &spriteVbo);
@@ -121,14 +125,31 @@ struct Renderer::Impl {
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+        glGenVertexArrays(1, &particleVao);
+        glGenBuffers(1, &particleVbo);
+        glBindVertexArray(particleVao);
+        glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+        const GLsizei particleStride = kParticleFloats * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, particleStride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, particleStride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, particleStride, reinterpret_cast<void*>(5 * sizeof(float)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, particleStride, reinterpret_cast<void*>(9 * sizeof(float)));
         glBindVertexArray(0);
     }
+    // Position, corner, colour and shape of one particle vertex.
+    static constexpr int kParticleFloats = 10;
     ~Impl() {
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
         if (shadowTexture) glDeleteTextures(1, &shadowTexture);
         glDeleteVertexArrays(1, &emptyVao);
         glDeleteVertexArrays(1, &spriteVao);
         glDeleteBuffers(1, &spriteVbo);
+        glDeleteVertexArrays(1, &particleVao);
+        glDeleteBuffers(1, &particleVbo);
     }
 
     void EnsureShadowMap(int size) {
@@ -371,28 +392,47 @@ struct Renderer::Impl {
     }
 
     void DrawParticles(Scene& scene, const Camera& camera, const Mat4& viewProjection, RenderStats& stats) {
-        spriteVertices.clear();
+        for (auto& batch : particleVertices) batch.clear();
         const Vec3 right = camera.transform().Right(), up = camera.transform().Up();
+        const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         for (ParticleEffect* fx : scene.FindObjectsOfType<ParticleEffect>()) {
-            if (!(camera.cullingMask & (1 << fx->gameObject().Layer()))) continue;
+            if (fx->Particles().empty() || !(camera.cullingMask & (1 << fx->gameObject().Layer()))) continue;
+            std::vector<float>& batch = particleVertices[fx->additive ? 1 : 0];
+            const float shape = float(int(fx->shape));
             for (const Particle& p : fx->Particles()) {
-                const float life = p.lifetime > 0 ? std::clamp(1 - p.age / p.lifetime, 0.0f, 1.0f) : 0.0f;
-                const float h = p.size * 0.5f * (0.6f + 0.4f * life);
-                const Vec3 corners[4] = {p.position - right * h - up * h, p.position + right * h - up * h,
-                                         p.position + right * h + up * h, p.position - right * h + up * h};
-                const Vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+                const float h = p.size * 0.5f;
+                // The quad's axes in the view plane, turned by the particle's angle.
+                const float c = std::cos(p.angle) * h, s = std::sin(p.angle) * h;
+                const Vec3 ax = right * c + up * s, ay = up * c - right * s;
                 for (int k : {0, 1, 2, 0, 2, 3}) {
-                    spriteVertices.insert(spriteVertices.end(), {corners[k].x, corners[k].y, corners[k].z, uvs[k].x,
-                                                                 uvs[k].y, p.color.r, p.color.g, p.color.b,
-                                                                 p.color.a * life});
+                    const Vec2 uv = corners[k];
+                    const Vec3 v = p.position + ax * uv.x + ay * uv.y;
+                    batch.insert(batch.end(),
+                                 {v.x, v.y, v.z, uv.x, uv.y, p.color.r, p.color.g, p.color.b, p.color.a, shape});
                 }
             }
         }
-        if (spriteVertices.empty()) return;
-        sprite.Use();
-        glUniformMatrix4fv(sprite.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-        glUniform1i(sprite.Uniform("uText"), 0);
-        DrawSprites(stats);
+        if (particleVertices[0].empty() && particleVertices[1].empty()) return;
+        particle.Use();
+        glUniformMatrix4fv(particle.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glBindVertexArray(particleVao);
+        glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        for (int additive = 0; additive < 2; ++additive) {
+            const std::vector<float>& batch = particleVertices[additive];
+            if (batch.empty()) continue;
+            glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.size() * sizeof(float)), batch.data(), GL_STREAM_DRAW);
+            const GLsizei vertices = GLsizei(batch.size() / kParticleFloats);
+            glDrawArrays(GL_TRIANGLES, 0, vertices);
+            ++stats.draws;
+            stats.triangles += vertices / 3;
+        }
+        glEnable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
     }
 
     void DrawSprites(RenderStats& stats) {

@@ -7,6 +7,18 @@ namespace {
 constexpr const char* kStateParameter = "RoleState";
 }
 
+void Character::Awake() {
+    if (engine::Transform* model = AnimatedModel()) {
+        _restPosition = model->LocalPosition();
+        _restRotation = model->LocalRotation();
+    }
+}
+
+engine::Transform* Character::AnimatedModel() const {
+    engine::Animator* a = animator.Get();
+    return a ? &a->transform() : nullptr;
+}
+
 void Character::ShowAnimator(CharacterState state) {
     if (auto* a = animator.Get()) a->SetInteger(kStateParameter, int(state));
     Role* r = role.Get();

@@ -1,6 +1,7 @@
 #pragma once
 // The visible body of a racer: drives its animation through the "RoleState" parameter,
 // shows the racer's cloud for the flight prop and holds the basket the bricks stack on.
+#include "engine/base/MathTypes.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Handle.h"
@@ -23,6 +24,30 @@ public:
     CharacterState GetAnimatorState() const;
     void OnCloudUp();
     void OnCloudDown();
+
+    // Runs `f` with the animated model at its rest pose, then puts the pose back. The clips
+    // bob and lean the whole model, basket included; bricks that leave the basket start from
+    // where the stack stands at rest, so the race does not depend on the animation.
+    template <class F>
+    void AtRestPose(F&& f) {
+        engine::Transform* model = AnimatedModel();
+        if (!model) return f();
+        const engine::Vec3 position = model->LocalPosition();
+        const engine::Quat rotation = model->LocalRotation();
+        model->SetLocalPosition(_restPosition);
+        model->SetLocalRotation(_restRotation);
+        f();
+        model->SetLocalPosition(position);
+        model->SetLocalRotation(rotation);
+    }
+
+    void Awake() override;
+
+private:
+    engine::Transform* AnimatedModel() const;
+
+    engine::Vec3 _restPosition{0};
+    engine::Quat _restRotation{1, 0, 0, 0};
 };
 
 // On the animated child of a model: passes the two cloud events to the Character above.

@@ -25,6 +25,7 @@
 #include "game/race/LevelEnd.h"
 #include "game/race/ScoreEnd.h"
 #include "game/level/BrickMaker.h"
+#include "game/racers/BrickLook.h"
 #include "game/racers/Character.h"
 #include "game/racers/LevelProps.h"
 #include "game/racers/Player.h"
@@ -70,8 +71,19 @@ const char* GroundTag(GroundType type) {
     return "";
 }
 
-// Takes a brick off a racer's back: it becomes a root object again.
-void Detach(engine::GameObject& brick) { brick.transform().SetParent(nullptr, true); }
+// Takes a brick off a racer's back: it becomes a root object again, its visual at rest.
+void Detach(engine::GameObject& brick) {
+    if (auto* look = brick.GetComponent<BrickLook>()) look->Rest();
+    brick.transform().SetParent(nullptr, true);
+}
+
+// A one-shot effect (a template under fx/) played at a place in the world.
+void PlayEffectAt(const std::string& path, const Vec3& at) {
+    engine::GameObject* object = World().Instantiate(path);
+    if (!object) return;
+    object->transform().SetPosition(at);
+    if (auto* fx = object->GetComponent<engine::ParticleEffect>()) fx->Play();
+}
 
 } // namespace
 
@@ -175,6 +187,50 @@ void Role::RoleUpdate() {
             if (disEnd <= 1.0f) RunToEndStand();
         }
     }
+    SwayStack(dt);
+}
+
+void Role::WithStackAtRest(const std::function<void()>& f) {
+    if (Character* c = character.Get()) c->AtRestPose(f);
+    else f();
+}
+
+void Role::SwayStack(float dt) {
+    const Vec3 here = transform().Position();
+    float speed = 0;
+    if (_swayPositionKnown && dt > 0) {
+        Vec3 step = here - _swayLastPosition;
+        step.y = 0;
+        speed = glm::length(step) / dt;
+    }
+    _swayLastPosition = here;
+    _swayPositionKnown = true;
+    if (_bricks.empty()) return;
+    // Full sway at running speed; eases in and out over a few tenths of a second.
+    const float target = std::clamp(speed / 10.0f, 0.0f, 1.0f);
+    _swayAmount += (target - _swayAmount) * std::min(1.0f, dt * 5.0f);
+    // About one swing each way per stride (two steps), faster with the racer.
+    _swayPhase = std::fmod(_swayPhase + dt * (2.0f + 2.0f * target) * glm::two_pi<float>() * 0.5f,
+                           glm::two_pi<float>());
+    Character* c = character.Get();
+    const engine::Transform* basket = c && c->Basket ? &c->Basket->transform() : nullptr;
+    const int w = c ? std::max(1, c->BasketWidth) : 1;
+    const int h = c ? std::max(1, c->BasketHeight) : 1;
+    const float a = _swayAmount;
+    for (std::size_t i = 0; i < _bricks.size(); ++i) {
+        engine::GameObject* brick = _bricks[i].Get();
+        if (!brick || !basket || brick->transform().Parent() != basket) continue;
+        auto* look = brick->GetComponent<BrickLook>();
+        if (!look) continue;
+        // Higher layers lag behind and swing further, so the stack bends like a tower.
+        const float layer = float(std::min(int(i) / (w * h), 30));
+        const float wave = std::sin(_swayPhase - layer * 0.12f);
+        const float bounce = std::sin(2.0f * _swayPhase - layer * 0.2f);
+        const float reach = 0.035f * layer + 0.0018f * layer * layer; // in brick sizes
+        const Vec3 offset(wave * a * reach, bounce * a * 0.004f * layer, -std::abs(wave) * a * 0.3f * reach);
+        const engine::Quat tilt = engine::QuatFromEuler(Vec3(0, 0, -wave * a * std::sqrt(layer)));
+        look->Sway(offset, tilt);
+    }
 }
 
 void Role::PaveStep(bool onPaved) {
@@ -203,6 +259,7 @@ void Role::LayTopBrick() {
         brick->transform().SetPosition(Vec3(p.x, 0.0f, p.z));
         brick->transform().SetRotation(transform().Rotation());
         if (auto* box = brick->GetComponent<engine::BoxCollider>()) box->SetEnabled(true);
+        if (auto* look = brick->GetComponent<BrickLook>()) look->Pop();
         ++raceStats.bricksLaid;
     }
     if (IsThePlayer()) {
@@ -226,6 +283,7 @@ void Role::AddBrick() {
         if (auto* renderer = brick->GetComponentInChildren<engine::MeshRenderer>(true))
             if (brickIndex >= 0 && brickIndex < int(blockMats.size())) renderer->material = blockMats[brickIndex];
         if (auto* box = brick->GetComponent<engine::BoxCollider>()) box->SetEnabled(false);
+        brick->AddComponent<BrickLook>();
         PlaceInBasket(*brick, int(_bricks.size()));
         _bricks.emplace_back(brick);
     }
@@ -326,8 +384,11 @@ void Role::HandleTriggerEnter(engine::Collider& other) {
         }
     } else if (tag == "Hell") {
         const bool player = IsThePlayer();
-        if (roleState == RoleState::END_SPRINT && player) GamePlayerEnd();
-        else if (player && roleState == RoleState::END) {
+        if (player && roleState == RoleState::END) return;
+        const Vec3 p = transform().Position();
+        PlayEffectAt("fx/Splash", Vec3(p.x, std::max(p.y, 0.0f), p.z));
+        if (roleState == RoleState::END_SPRINT && player) {
+            GamePlayerEnd();
         } else {
             raceStats.fellInWater = true;
             OnDie();
@@ -392,7 +453,7 @@ void Role::TriggerHurt() {
     _forbidHurt = true;
     _forbidHurtTimeCount = 0;
     const int n = int(_bricks.size());
-    if (n >= 1) {
+    if (n >= 1) WithStackAtRest([&] {
         const int d = std::min(n, std::max(5, int(std::ceil(0.3 * n))));
         for (int i = 0; i < d; ++i) {
             engine::Handle<engine::GameObject> top = _bricks.back();
@@ -407,7 +468,7 @@ void Role::TriggerHurt() {
             const float r1 = rng.Value(), r2 = rng.Value(), r3 = rng.Value();
             body->AddForce(Vec3(50 * r1, 10 * r2, 50 * r3));
         }
-    }
+    });
     if (IsThePlayer()) {
         SdkInterface::Vibrate();
         AudioMgr::PlayEffect(AudioConst::AudioForbid);
@@ -451,6 +512,7 @@ void Role::RunToEndStand() {
     if (player) {
         mgr->isWin = true;
         PlayerSaver::RaiseLevelId();
+        if (end->endPoint) PlayEffectAt("fx/Confetti", end->endPoint->transform().Position() + Vec3(0, 3.0f, 0));
         if (rank == 1) {
             engine::Log::Info("玩家开始冲刺");
             end->ShowScorePoints();
@@ -466,13 +528,16 @@ void Role::ArriveAtStand(engine::Handle<engine::GameObject> standHandle) {
     if (engine::GameObject* stand = standHandle.Get())
         transform().SetRotation(engine::LookRotation(stand->transform().Forward()));
     if (Character* c = character.Get()) c->ShowAnimator(CharacterState::VICTORY);
-    for (auto& handle : _bricks) {
-        engine::GameObject* brick = handle.Get();
-        if (!brick) continue;
-        Detach(*brick);
-        auto* body = brick->AddComponent<engine::Rigidbody>();
-        body->AddForce(brick->transform().Forward() * 100.0f);
-    }
+    WithStackAtRest([&] {
+        for (auto& handle : _bricks) {
+            engine::GameObject* brick = handle.Get();
+            if (!brick) continue;
+            Detach(*brick);
+            auto* body = brick->AddComponent<engine::Rigidbody>();
+            body->AddForce(brick->transform().Forward() * 100.0f);
+        }
+    });
+    PlayEffectAt("fx/Confetti", transform().Position() + Vec3(0, 2.5f, 0));
     if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) results->UpdateShowRank();
 }
 
@@ -507,6 +572,7 @@ void Role::GamePlayerEnd() {
             if (!p) return;
             if (auto* body = p->gameObject().GetComponent<engine::Rigidbody>()) World().Destroy(body);
             if (Character* c = p->character.Get()) c->ShowAnimator(CharacterState::VICTORY);
+            PlayEffectAt("fx/Confetti", p->transform().Position() + Vec3(0, 2.5f, 0));
             engine::Log::Info("胜利了");
         });
         if (auto* camera = World().ActiveScene().FindObjectOfType<CameraMgr>()) camera->MoveScoreEnd(platform, t);

@@ -2,6 +2,7 @@
 // What every racer does on its own while a race is played: senses the ground, carries a
 // brick stack, paves off the road, jumps when out of bricks, runs the prop timers, reacts to
 // what it runs into, and hands over to the finish within one unit of the end point.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,10 @@ private:
     void LayTopBrick();
     void ArriveAtStand(engine::Handle<engine::GameObject> stand);
     void PlaceInBasket(engine::GameObject& brick, int index);
+    // Runs `f` with the character at its rest pose (bricks leaving the basket start there).
+    void WithStackAtRest(const std::function<void()>& f);
+    // Sways the visuals of the stacked bricks with the racer's stride; visual only.
+    void SwayStack(float deltaTime);
 
     bool _forbidBack = false;
     float _forbidBackTimeCount = 0;
@@ -113,4 +118,10 @@ private:
     engine::Handle<engine::CapsuleCollider> _capsuleCollider;
     float _capsuleRadius = 0;
     float _overLapCapsuleOffset = 0;
+    // The stack's sway: phase of the stride, how strongly it sways (follows the speed) and
+    // where the racer was on the last frame.
+    float _swayPhase = 0;
+    float _swayAmount = 0;
+    engine::Vec3 _swayLastPosition{0.0f};
+    bool _swayPositionKnown = false;
 };

@@ -11,6 +11,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioComponents.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/base/Random.h"
 #include "engine/data/LoadError.h"
 #include "engine/fx/FxComponents.h"
 #include "engine/fx/ParticleEffect.h"
@@ -377,6 +378,100 @@ TEST_F(AnimationTest, ParticlesPlayStopAndDieOut) {
     Step(35);
     EXPECT_FALSE(effect->IsPlaying());
     EXPECT_TRUE(effect->Particles().empty());
+}
+
+// One-shot effects: a burst of its count and no more, each particle aging from its start
+// look (a colour of the list, its size) to the end look, and the object gone when done.
+TEST_F(AnimationTest, ABurstEmitsItsCountAgesIntoItsEndLookAndRemovesItsObject) {
+    Write("fx/Pop.json", R"({"objects": [{"name": "Pop", "components": [
+        {"type": "ParticleEffect", "playOnAwake": false, "loop": false, "destroyWhenDone": true,
+         "duration": 0.1, "emissionRate": 0, "burstCount": 25, "maxParticles": 40, "lifetime": 0.5,
+         "startSpeed": 4, "speedJitter": 0.5, "startSize": 0.4, "sizeJitter": 0.25, "endSize": 0.5,
+         "colors": ["#FF0000", "#0000FF"], "endTint": [1, 0.5, 1, 0], "spin": 90, "drag": 2,
+         "shape": "Star", "additive": true}]}]})");
+    GameObject* pop = world->Instantiate("fx/Pop");
+    ASSERT_NE(pop, nullptr);
+    Handle<GameObject> handle = pop;
+    auto* fx = pop->GetComponent<ParticleEffect>();
+    EXPECT_EQ(fx->shape, ParticleShape::Star);
+    EXPECT_TRUE(fx->additive);
+    fx->Play();
+    ASSERT_EQ(fx->Particles().size(), 25u) << "the burst comes with Play";
+    bool red = false, blue = false, turning = false;
+    for (const Particle& p : fx->Particles()) {
+        red |= p.color == Color{1, 0, 0, 1};
+        blue |= p.color == Color{0, 0, 1, 1};
+        EXPECT_TRUE(p.color == (Color{1, 0, 0, 1}) || p.color == (Color{0, 0, 1, 1}));
+        EXPECT_GE(p.size, 0.3f - 1e-6f);
+        EXPECT_LE(p.size, 0.4f + 1e-6f);
+        EXPECT_GE(glm::length(p.velocity), 2.0f - 1e-4f);
+        turning |= p.spin != 0;
+    }
+    EXPECT_TRUE(red && blue && turning);
+
+    Step(15); // a quarter second: half of each particle's life
+    EXPECT_EQ(fx->Particles().size(), 25u) << "no emission beyond the burst";
+    for (const Particle& p : fx->Particles()) {
+        const float t = p.age / p.lifetime;
+        EXPECT_NEAR(p.size, p.startSize * (1 - 0.5f * t), 1e-4f);
+        EXPECT_NEAR(p.color.a, 1 - t, 1e-4f);
+        EXPECT_NEAR(p.color.g, 0, 1e-6f);
+        EXPECT_FLOAT_EQ(std::max(p.color.r, p.color.b), 1) << "the tint keeps red and blue";
+        EXPECT_LT(glm::length(p.velocity), 4 * std::exp(-2 * p.age) + 1e-3f) << "drag slows it";
+    }
+    int frames = 15;
+    for (; handle && frames < 120; ++frames) {
+        EXPECT_LE(fx->Particles().size(), 25u);
+        Step();
+    }
+    EXPECT_FALSE(handle) << "a finished one-shot removes its object";
+    EXPECT_GE(frames, 30) << "once its particles have lived out their half second";
+}
+
+// The look fields are checked where they are read: one error naming the file and the field.
+TEST_F(AnimationTest, BadParticleFieldsAreRefusedWithTheirPlace) {
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* problem;
+    } cases[] = {
+        {"shape", "\"Hexagon\"", "expected one of Round, Square, Star"},
+        {"sizeJitter", "1.5", "expected a number from 0 to 1, not 1.5"},
+        {"speedJitter", "-0.1", "expected a number from 0 to 1"},
+        {"endSize", "-1", "expected a number of 0 or more, not -1"},
+        {"drag", "\"strong\"", "expected a number"},
+        {"spin", "-90", "expected a number of 0 or more"},
+        {"colors", "[\"#FF0000\", 3]", "expected a colour"},
+        {"endTint", "[1, 1]", "expected a colour"},
+        {"additive", "1", "expected true or false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Write("fx/Bad.json", std::string(R"({"objects": [{"name": "Bad", "components": [{"type": "ParticleEffect", ")") +
+                                 c.field + "\": " + c.value + "}]}]}");
+        world->Loader().ClearCache();
+        testsupport::LogCapture errors;
+        EXPECT_EQ(world->Instantiate("fx/Bad"), nullptr);
+        EXPECT_EQ(errors.CountLevel('E'), 1);
+        const std::string place = std::string("fx/Bad.json: /objects/0/components/0/") + c.field + ": ";
+        const bool named = std::any_of(errors.lines.begin(), errors.lines.end(), [&](const std::string& l) {
+            return l.find(place + c.problem) != std::string::npos;
+        });
+        EXPECT_TRUE(named) << place + c.problem;
+    }
+}
+
+// Effects have their own random sources: playing them leaves the game's sequence where it was,
+// so a seeded race is the same with effects on screen or not.
+TEST_F(AnimationTest, EffectsNeverDrawFromTheGamesRandomSource) {
+    Write("fx/Busy.json", R"({"objects": [{"name": "Busy", "components": [
+        {"type": "ParticleEffect", "emissionRate": 200, "burstCount": 20, "radius": 1, "speedJitter": 1,
+         "sizeJitter": 1, "spin": 360, "colors": ["#FF0000", "#00FF00", "#0000FF"]}]}]})");
+    Random::Shared().Seed(11);
+    for (int i = 0; i < 3; ++i) ASSERT_NE(world->Instantiate("fx/Busy"), nullptr);
+    Step(60);
+    Random expected(11);
+    EXPECT_EQ(Random::Shared().NextU32(), expected.NextU32());
 }
 
 // --- 3D text --------------------------------------------------------------------------

@@ -22,6 +22,8 @@
 #include "game/race/LevelEnd.h"
 #include "game/race/LevelStart.h"
 #include "game/race/ScoreEnd.h"
+#include "engine/animation/Animator.h"
+#include "game/racers/Character.h"
 #include "game/racers/LevelProps.h"
 #include "game/racers/Player.h"
 #include "game/racers/Robot.h"
@@ -228,6 +230,83 @@ TEST_F(RaceTest, AHurtKnocksOffAShareOfTheStackOncePerHalfSecond) {
         p.OnCollisionEnter(hit);
         EXPECT_EQ(int(p.GetBricks().size()), stack - knocked) << "guarded for 0.5 s";
     }
+}
+
+// What the stack and the paving look like moves only the bricks' visuals: stacked bricks keep
+// their places in the basket while they sway, bricks knocked off start from the stack at rest
+// (the running clip bobs and leans the whole body), and a laid brick pops in size where it lies.
+TEST_F(RaceTest, TheStackSwaysAndALaidBrickPopsOnScreenWhileTheBricksKeepTheirPlaces) {
+    StartLevel("1");
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    for (auto& brick : p.GetBricks()) world->Destroy(brick.Get());
+    p.GetBricks().clear();
+    for (int i = 0; i < 12; ++i) p.AddBrick();
+    auto visual = [](engine::GameObject& brick) -> engine::Transform& { return *brick.transform().Find("Mesh"); };
+    std::vector<engine::Vec3> places;
+    for (auto& b : p.GetBricks()) places.push_back(b->transform().LocalPosition());
+    const engine::Vec3 restScale = visual(*p.GetBricks()[0]).LocalScale();
+
+    // Running to and fro on the start island.
+    const engine::Vec3 home = p.transform().Position();
+    for (int i = 0; i < 40; ++i) {
+        p.transform().SetPosition(home + p.transform().Right() * (0.8f * std::sin(i * 0.4f)));
+        Frame();
+    }
+    float swing = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        engine::GameObject& brick = *p.GetBricks()[i];
+        EXPECT_EQ(brick.transform().LocalPosition(), places[i]) << i;
+        EXPECT_EQ(brick.transform().LocalScale(), engine::Vec3(0.5f));
+        swing = std::max(swing, glm::length(visual(brick).LocalPosition()));
+    }
+    EXPECT_GT(swing, 0.03f) << "the top of the stack sways";
+
+    // A hurt: the bricks leave from where the resting stack holds them, their visuals at rest.
+    engine::Transform& model = p.character->animator->transform();
+    const engine::Vec3 bob = model.LocalPosition();
+    const engine::Quat lean = model.LocalRotation();
+    ASSERT_GT(glm::length(bob) + std::abs(glm::angle(lean)), 1e-3f) << "the running clip moves the whole model";
+    model.SetLocalPosition(engine::Vec3(0));
+    model.SetLocalRotation(engine::Quat(1, 0, 0, 0));
+    std::vector<engine::Vec3> atRest;
+    for (int i = 0; i < 5; ++i) atRest.push_back(p.GetBricks()[11 - i]->transform().Position());
+    model.SetLocalPosition(bob);
+    model.SetLocalRotation(lean);
+    std::vector<engine::Handle<engine::GameObject>> knocked(p.GetBricks().end() - 5, p.GetBricks().end());
+    engine::GameObject* ball = world->CreateObject("ball");
+    ball->SetTag("PropBall");
+    engine::Collision hit;
+    hit.collider = ball->AddComponent<engine::SphereCollider>();
+    p.OnCollisionEnter(hit);
+    ASSERT_EQ(p.GetBricks().size(), 7u);
+    for (int i = 0; i < 5; ++i) {
+        engine::GameObject& brick = *knocked[4 - i];
+        EXPECT_LT(glm::distance(brick.transform().Position(), atRest[i]), 1e-5f) << i;
+        EXPECT_EQ(visual(brick).LocalPosition(), engine::Vec3(0));
+    }
+    EXPECT_EQ(model.LocalPosition(), bob) << "the pose is put back";
+
+    // Paving: the laid brick lies at height 0 at full scale; only its visual pops and settles.
+    engine::GameObject* lane = world->ActiveScene().FindObject("Lane0");
+    ASSERT_NE(lane, nullptr);
+    const engine::Vec3 gap = lane->transform().Position();
+    p.transform().SetPosition({gap.x, 0, gap.z - lane->GetComponent<engine::NavSurface>()->size.z / 2 + 0.3f});
+    const int laidBefore = p.raceStats.bricksLaid;
+    engine::Handle<engine::GameObject> top = p.GetBricks().back();
+    for (int i = 0; i < 30 && p.raceStats.bricksLaid == laidBefore; ++i) Frame();
+    ASSERT_EQ(p.raceStats.bricksLaid, laidBefore + 1);
+    ASSERT_TRUE(top);
+    const engine::Vec3 laidAt = top->transform().Position();
+    EXPECT_FLOAT_EQ(laidAt.y, 0.0f);
+    Frame();
+    Frame();
+    EXPECT_NE(visual(*top).LocalScale(), restScale) << "popping";
+    RunFor(0.4f);
+    EXPECT_EQ(visual(*top).LocalScale(), restScale) << "settled";
+    EXPECT_EQ(top->transform().Position(), laidAt);
+    EXPECT_EQ(top->transform().LocalScale(), engine::Vec3(1.0f));
+    EXPECT_EQ(visual(*top).LocalPosition(), engine::Vec3(0));
 }
 
 TEST_F(RaceTest, TheCameraWaitsGlidesForOneSecondThenFollows) {
