@@ -68,14 +68,19 @@ struct LevelOnScreen : ::testing::Test, testsupport::RaceFixture {
         if (x < 0 || y < 0 || x >= engine::Screen::Width() || y >= engine::Screen::Height()) return std::nullopt;
         return std::make_pair(x, y);
     }
-    // The racers whose bodies show on screen in something other than sky, water or ground.
+    // The racers whose bodies show on screen in something other than sky, water or ground,
+    // looked for from hip to head: a pose (a jump, a cheer) may leave any one height bare.
     int RacersSeen(const Picture& picture) const {
         int seen = 0;
         for (Role* role : world->ActiveScene().FindObjectsOfType<Role>()) {
-            auto at = OnScreen(role->transform().Position() + engine::Vec3(0, 1.1f, 0));
-            if (!at) continue;
-            const Rgb p = picture.At(at->first, at->second);
-            seen += !IsSky(p) && !IsWater(p) && !IsGround(p);
+            bool shows = false;
+            for (float height : {0.8f, 1.1f, 1.4f, 1.7f}) {
+                auto at = OnScreen(role->transform().Position() + engine::Vec3(0, height, 0));
+                if (!at) continue;
+                const Rgb p = picture.At(at->first, at->second);
+                shows |= !IsSky(p) && !IsWater(p) && !IsGround(p);
+            }
+            seen += shows;
         }
         return seen;
     }
