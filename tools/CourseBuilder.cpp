@@ -486,8 +486,8 @@ Json FinishGate(double width) {
               {"name", "Gate"},
               {"overrides", Json{{"PillarL", Json{{"position", Vec(-half, 3.2, 0)}}},
                                  {"PillarR", Json{{"position", Vec(half, 3.2, 0)}}},
-                                 {"FlagL", Json{{"position", Vec(-half - 0.55, 7.0, 0)}}},
-                                 {"FlagR", Json{{"position", Vec(half + 0.55, 7.0, 0)}}},
+                                 {"FlagL", Json{{"position", Vec(-half, 6.5, 0)}}},
+                                 {"FlagR", Json{{"position", Vec(half, 6.5, 0)}}},
                                  {"Banner", Json{{"scale", Vec(2 * half + 0.9, 1.0, 0.3)}}},
                                  {"Line", Json{{"scale", Vec(width, 0.04, 1)}}}}}};
     // Dark squares on the white banner (two rows) and on the white line (one row, offset).
@@ -706,7 +706,8 @@ void Builder::PlaceWater() {
     water["scale"] = Vec(size.x + 2 * margin, 3, size.z + 2 * margin);
     // The sea one sees reaches on to the far islands; only the body above is water to fall in.
     const double reach = 150;
-    water["overrides"] = Json{{"Surface", Json{{"scale", Vec((size.x / 2 + reach) / (size.x / 2 + margin), 0.02,
+    // Its surface lies just over the bottom of a laid brick, so bridges float in foam.
+    water["overrides"] = Json{{"Surface", Json{{"position", Vec(0, 0.233, 0)}, {"scale", Vec((size.x / 2 + reach) / (size.x / 2 + margin), 0.02,
                                                              (size.z / 2 + reach) / (size.z / 2 + margin))}}}};
     _objects.push_back(std::move(water));
 }
