@@ -490,22 +490,20 @@ Json FinishGate(double width) {
                                  {"FlagR", Json{{"position", Vec(half, 6.5, 0)}}},
                                  {"Banner", Json{{"scale", Vec(2 * half + 0.9, 1.0, 0.3)}}},
                                  {"Line", Json{{"scale", Vec(width, 0.04, 1)}}}}}};
-    // Dark squares on the white banner (two rows) and on the white line (one row, offset).
+    // Dark squares on the white banner (two rows) and along the middle of the white line.
     Json squares = Json::array();
-    const int columns = std::max(4, int(std::round((2 * half + 0.9) / 0.9)));
+    const int columns = std::max(4, int(std::round((2 * half + 0.9) / 1.6)));
     const double cell = (2 * half + 0.9) / columns;
     for (int row = 0; row < 2; ++row)
         for (int c = row; c < columns; c += 2)
             squares.push_back(Visual("B" + std::to_string(row) + "_" + std::to_string(c), "box",
                                      Vec(-half - 0.45 + (c + 0.5) * cell, 6.0 + (row == 0 ? 0.25 : -0.25), 0),
                                      Vec(cell, 0.5, 0.34), "#22242A", false));
-    const int cells = std::max(2, int(std::round(width / 1.25)));
+    const int cells = std::max(2, int(std::round(width / 1.6)));
     const double step = width / cells;
-    for (int row = 0; row < 2; ++row)
-        for (int c = row; c < cells; c += 2)
-            squares.push_back(Visual("L" + std::to_string(row) + "_" + std::to_string(c), "box",
-                                     Vec(-width / 2 + (c + 0.5) * step, 0.025, (row == 0 ? -0.25 : 0.25)), Vec(step, 0.05, 0.5),
-                                     "#22242A", false));
+    for (int c = 0; c < cells; c += 2)
+        squares.push_back(Visual("L" + std::to_string(c), "box", Vec(-width / 2 + (c + 0.5) * step, 0.025, 0),
+                                 Vec(step, 0.05, 0.5), "#22242A", false));
     gate["children"] = std::move(squares);
     return gate;
 }
@@ -728,7 +726,7 @@ struct SceneryKind {
     const char* name;
     double weight;
 };
-constexpr SceneryKind kScenery[] = {{"Tree", 3}, {"Pine", 3}, {"Bush", 2}, {"Flowers", 4}, {"Rock", 2}};
+constexpr SceneryKind kScenery[] = {{"Tree", 2}, {"Pine", 3}, {"Bush", 1.5}, {"Flowers", 3}, {"Rock", 2}};
 
 // A seed of the course's own: the scenes it makes, so each scene always looks the same.
 std::uint64_t ScenerySeed(const Json& course, const std::string& source) {
@@ -806,7 +804,7 @@ void Builder::PlaceScenery() {
         for (const Rect& r : island.rects) {
             if (r.halfW < 1.5 || r.halfL < 1.5) continue;
             // Mostly along the edges, where nobody runs and the beach frames them.
-            const int count = std::min(18, int(std::round(4 * r.halfW * r.halfL / 45 * islandDensity)));
+            const int count = std::min(10, int(std::round(4 * r.halfW * r.halfL / 80 * islandDensity)));
             for (int made = 0, tries = 0; made < count && tries < count * 12; ++tries) {
                 P2 local{random.Range(float(-r.halfW + 0.9), float(r.halfW - 0.9)), random.Range(float(-r.halfL + 0.9), float(r.halfL - 0.9))};
                 if (random.Value() < 0.7) {
@@ -819,12 +817,15 @@ void Builder::PlaceScenery() {
                 std::string kind = pick();
                 // Trees stand further from the ways, where they hide nobody from the camera.
                 const bool tall = kind == "Tree" || kind == "Pine";
-                if (tall && (r.halfW * r.halfL < 40 || !IsClear(at, 3) || Length(at - _startAt) < 16)) kind = "Bush";
+                if (tall && (r.halfW * r.halfL < 40 || !IsClear(at, 3) || Length(at - _startAt) < 16)) {
+                    if (made % 2) continue;
+                    kind = "Flowers";
+                }
                 add(kind, at, island.height, random.Range(0.8f, 1.2f));
                 ++made;
             }
             // A few rocks in the shallows off the beach.
-            const int rocks = int(std::round((r.halfW + r.halfL) / 14 * islandDensity));
+            const int rocks = int(std::round((r.halfW + r.halfL) / 22 * islandDensity));
             for (int made = 0, tries = 0; made < rocks && tries < rocks * 12; ++tries) {
                 const double out = random.Range(0.6f, 1.8f);
                 P2 local{random.Range(float(-r.halfW), float(r.halfW)), random.Range(float(-r.halfL), float(r.halfL))};
