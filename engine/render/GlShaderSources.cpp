@@ -72,6 +72,22 @@ vec3 WaterNormal(vec2 xz, float distance) {
     return normalize(vec3(-slope.x, 1.0, -slope.y));
 }
 
+float WaterHash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float WaterNoise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(WaterHash(i), WaterHash(i + vec2(1.0, 0.0)), f.x),
+               mix(WaterHash(i + vec2(0.0, 1.0)), WaterHash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+
+// The sky's clouds as the water mirrors them (the same layer the sky draws, two octaves).
+float CloudReflection(vec3 r) {
+    if (r.y <= 0.0) return 0.0;
+    vec2 p = r.xz / (r.y + 0.08) * 0.9 + vec2(uTime * 0.02, uTime * 0.008);
+    float n = WaterNoise(p) * 0.68 + WaterNoise(p * 2.3 + 7.1) * 0.32;
+    return smoothstep(0.5, 0.72, n);
+}
+
 // The water's own colour: a cheerful blue lit by the sky, turquoise in the shallows, with
 // soft crests drifting over it and foam where it meets land.
 vec3 WaterColor(vec3 v, float distance) {
@@ -85,6 +101,7 @@ vec3 WaterColor(vec3 v, float distance) {
     vec3 h = normalize(uToSun + v);
     float glint = pow(max(dot(n, h), 0.0), 700.0) * 2.5 * sun;
     vec3 color = mix(deep, reflected, fresnel) + uSunColor * glint;
+    color = mix(color, light * 1.15, CloudReflection(reflect(-v, n)) * 0.3);
     // Crests: the peaks of two slow swells crossing, lighter streaks that fade with distance.
     vec2 p = vWorld.xz;
     float swell = sin(dot(p, vec2(0.31, 0.17)) + uTime * 0.9) * sin(dot(p, vec2(-0.12, 0.37)) - uTime * 0.7);
@@ -187,10 +204,10 @@ float Noise(vec2 p) {
 
 // Puffy clouds on a layer high over the sea, drifting slowly, thinning toward the horizon.
 float Clouds(vec3 d) {
-    if (d.y < 0.01) return 0.0;
-    vec2 p = d.xz / (d.y + 0.12) * 1.6 + vec2(uTime * 0.02, uTime * 0.008);
+    if (d.y < 0.0) return 0.0;
+    vec2 p = d.xz / (d.y + 0.08) * 0.9 + vec2(uTime * 0.02, uTime * 0.008);
     float n = Noise(p) * 0.6 + Noise(p * 2.3 + 7.1) * 0.28 + Noise(p * 5.1 + 3.7) * 0.12;
-    return smoothstep(0.52, 0.72, n) * smoothstep(0.01, 0.14, d.y);
+    return smoothstep(0.5, 0.7, n) * smoothstep(0.0, 0.05, d.y);
 }
 
 void main() {
@@ -200,8 +217,8 @@ void main() {
     float sun = max(dot(d, uToSun), 0.0);
     color += uSunColor * (pow(sun, 600.0) * 1.5 + pow(sun, 12.0) * 0.12);
     float cloud = Clouds(d);
-    vec3 white = mix(vec3(0.86, 0.9, 0.97), vec3(1.0), clamp(d.y * 3.0, 0.0, 1.0)) + uSunColor * pow(sun, 8.0) * 0.2;
-    fragColor = vec4(mix(color, white, cloud * 0.92), 1.0);
+    vec3 white = vec3(1.0) + uSunColor * pow(sun, 8.0) * 0.2;
+    fragColor = vec4(mix(color, white, cloud * 0.95), 1.0);
 }
 )";
 

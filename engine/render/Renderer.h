@@ -30,7 +30,7 @@ struct RenderSettings {
     int shadowMapSize = 1024;     // texels on a side; 0 turns shadows off
     float shadowDistance = 45;    // metres in front of the camera that get shadows
     Color skyZenith{0.30f, 0.56f, 0.92f, 1};
-    Color skyHorizon{0.74f, 0.87f, 0.98f, 1};
+    Color skyHorizon{0.64f, 0.83f, 0.98f, 1};
     float fogStart = 45;          // metres from the camera
     float fogEnd = 170;
     // The screens' canvases over the world; off draws the world alone.
