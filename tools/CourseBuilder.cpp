@@ -748,7 +748,7 @@ void Builder::PlaceScenery() {
     Keys(conf, "scenery", {"density", "farIslands"});
     const double density = Num(conf, "density", "scenery", 1);
     if (density < 0) Fail("scenery", "\"density\" cannot be below 0");
-    const int farIslands = int(Num(conf, "farIslands", "scenery", 5));
+    const int farIslands = int(Num(conf, "farIslands", "scenery", 6));
     if (farIslands < 0) Fail("scenery", "\"farIslands\" cannot be below 0");
     // Racers cross each island between the places they come, go and turn.
     for (std::size_t a = 0; a < _gates.size(); ++a)
@@ -842,18 +842,27 @@ void Builder::PlaceScenery() {
     if (!scenery.empty()) _objects.push_back(Json{{"name", "Scenery"}, {"children", std::move(scenery)}});
 }
 
-// Far islands round the course, on the horizon over the open sea.
+// Far islands round the course over the open sea, spaced evenly along a ring beyond its
+// bounds so the sides of a long course get theirs as well as its ends.
 void Builder::PlaceFarIslands(Json& scenery, engine::Random& random, int count) {
     const P2 centre = (_min + _max) * 0.5, half = (_max - _min) * 0.5;
-    const double start = random.Range(0.0f, 360.0f);
+    const double out = 45, hx = half.x + out, hz = half.z + out, perimeter = 4 * (hx + hz);
+    const double start = random.Range(0.0f, float(perimeter));
     for (int k = 0; k < count; ++k) {
-        const double a = (start + k * 360.0 / count + random.Range(-15.0f, 15.0f)) * kPi / 180;
-        const double out = random.Range(55.0f, 80.0f);
-        const P2 at = centre + P2{std::cos(a) * (half.x + out), std::sin(a) * (half.z + out)};
+        // Walk the ring's edges to the k-th spot: right side, far end, left side, near end.
+        double d = std::fmod(start + (k + random.Range(-0.2f, 0.2f)) * perimeter / count + perimeter, perimeter);
+        P2 at;
+        if (d < 2 * hz) at = {hx, -hz + d};
+        else if ((d -= 2 * hz) < 2 * hx) at = {hx - d, hz};
+        else if ((d -= 2 * hx) < 2 * hz) at = {-hx, hz - d};
+        else at = {-hx + (d - 2 * hz), -hz};
+        at = centre + at + P2{random.Range(-10.0f, 10.0f), random.Range(-10.0f, 10.0f)};
         const double s = random.Range(0.6f, 1.15f);
-        Json o{{"template", "course/FarIsland"}, {"name", "FarIsland" + std::to_string(k)}, {"position", Vec(at.x, -0.3, at.z)},
-               {"rotation", Vec(0, std::round(random.Range(0.0f, 360.0f)), 0)}, {"scale", Vec(s, s * random.Range(0.8f, 1.3f), s)}};
-        scenery.push_back(std::move(o));
+        scenery.push_back(Json{{"template", "course/FarIsland"},
+                               {"name", "FarIsland" + std::to_string(k)},
+                               {"position", Vec(at.x, -0.3, at.z)},
+                               {"rotation", Vec(0, std::round(random.Range(0.0f, 360.0f)), 0)},
+                               {"scale", Vec(s, s * random.Range(0.8f, 1.3f), s)}});
     }
 }
 

@@ -211,7 +211,7 @@ TEST(CourseBuilder, SceneryIsTheSameEveryBuildAndKeepsClearOfTheWays) {
         EXPECT_GT(std::hypot(x - start[0].get<double>(), z - start[2].get<double>()), 3) << kind << " on the grid";
     }
     EXPECT_GT(onLand, 4) << "the islands get scenery";
-    EXPECT_EQ(far, 5) << "far islands by default";
+    EXPECT_EQ(far, 6) << "far islands by default";
     course["scenes"] = {"8"};
     EXPECT_NE(BuildScene(course), scene) << "another scene, another draw";
     course["scenery"] = {{"density", 0}, {"farIslands", 0}};
