@@ -215,7 +215,8 @@ TEST(CourseBuilder, SceneryIsTheSameEveryBuildAndKeepsClearOfTheWays) {
     course["scenes"] = {"8"};
     EXPECT_NE(BuildScene(course), scene) << "another scene, another draw";
     course["scenery"] = {{"density", 0}, {"farIslands", 0}};
-    for (const Json& o : BuildScene(course)["objects"]) EXPECT_NE(o.value("name", ""), "Scenery") << "none when asked for none";
+    const Json bare = BuildScene(course);
+    for (const Json& o : bare["objects"]) EXPECT_NE(o.value("name", ""), "Scenery") << "none when asked for none";
 }
 
 // Scenery only shows: a piece that collided or carried a nav surface would change the race
