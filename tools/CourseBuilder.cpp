@@ -496,13 +496,13 @@ Json FinishGate(double width) {
     const double cell = (2 * half + 0.9) / columns;
     for (int row = 0; row < 2; ++row)
         for (int c = row; c < columns; c += 2)
-            squares.push_back(Visual("B" + std::to_string(row) + "_" + std::to_string(c), "box",
+            squares.push_back(Visual(std::string("B").append(std::to_string(row)).append("_").append(std::to_string(c)), "box",
                                      Vec(-half - 0.45 + (c + 0.5) * cell, 6.0 + (row == 0 ? 0.25 : -0.25), 0),
                                      Vec(cell, 0.5, 0.34), "#22242A", false));
     const int cells = std::max(2, int(std::round(width / 1.6)));
     const double step = width / cells;
     for (int c = 0; c < cells; c += 2)
-        squares.push_back(Visual("L" + std::to_string(c), "box", Vec(-width / 2 + (c + 0.5) * step, 0.025, 0),
+        squares.push_back(Visual(std::string("L").append(std::to_string(c)), "box", Vec(-width / 2 + (c + 0.5) * step, 0.025, 0),
                                  Vec(step, 0.05, 0.5), "#22242A", false));
     gate["children"] = std::move(squares);
     return gate;
