@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/Random.h"
 #include "game/racers/ShortCutNeed.h"
 
 using Json = nlohmann::ordered_json;
@@ -188,6 +189,12 @@ private:
     void PlacePortals();
     void PlaceBalls();
     void PlaceWater();
+    void PlaceScenery();
+    void PlaceFarIslands(Json& scenery, engine::Random& random, int count);
+    // Where scenery may not stand: round every place racers go, wait or are sent.
+    void KeepClear(P2 a, P2 b, double radius) { _clear.push_back({a, b, radius}); }
+    void KeepClear(P2 p, double radius) { _clear.push_back({p, p, radius}); }
+    bool IsClear(P2 p, double more = 0) const;
     Json Instance(const std::string& piece, const std::string& name, P2 at, double y, double yaw) {
         Json o{{"template", piece}, {"name", name}, {"position", Vec(at.x, y, at.z)}};
         if (yaw != 0) o["rotation"] = Vec(0, yaw, 0);
@@ -211,16 +218,42 @@ private:
     P2 _startAt, _startFacing;
     int _slots = 0;
     P2 _min{1e18, 1e18}, _max{-1e18, -1e18};
+    struct Clearance {
+        P2 a, b;
+        double radius;
+    };
+    std::vector<Clearance> _clear;
+    std::vector<std::pair<std::size_t, P2>> _gates; // by island index: where racers come, go or turn
 };
 
 // A ground box sized through its collider, nav surface and visual, never the root's scale. It
 // reaches down into the water whatever its height, so a raised island stands on the sea bed.
-Json GroundBox(Json o, double width, double length, double height) {
+Json GroundBox(Json o, double width, double length, double height, bool rimmed = true) {
     const double depth = 1 + height;
     const Json size = Vec(width, depth, length), centre = Vec(0, -depth / 2, 0);
     o["components"] = Json::array({Json{{"type", "BoxCollider"}, {"size", size}, {"center", centre}},
                                    Json{{"type", "NavSurface"}, {"size", size}, {"center", centre}}});
-    o["overrides"] = Json{{"Ground", Json{{"position", centre}, {"scale", size}}}};
+    // The grass top stands a little inside a sand body whose sides slope into the water: a
+    // rim of beach round every island. Ramps are grass end to end.
+    const double rim = rimmed ? std::min(0.7, std::min(width, length) * 0.15) : 0;
+    o["overrides"] = Json{{"Shore", Json{{"position", Vec(0, -depth / 2 - 0.03, 0)}, {"scale", Vec(width, depth, length)}}},
+                          {"Ground", Json{{"position", Vec(0, -0.15, 0)}, {"scale", Vec(width - 2 * rim, 0.3, length - 2 * rim)}}}};
+    return o;
+}
+
+// A mesh seen and never touched: no collider, no nav surface.
+Json Visual(const std::string& name, const char* mesh, Json position, Json scale, const char* color, bool shadows = true) {
+    Json renderer{{"type", "MeshRenderer"}, {"material", Json{{"color", color}}}};
+    if (!shadows) renderer["castShadows"] = false;
+    return Json{{"name", name},
+                {"position", std::move(position)},
+                {"scale", std::move(scale)},
+                {"components", Json::array({Json{{"type", "MeshFilter"}, {"mesh", mesh}}, std::move(renderer)})}};
+}
+
+// A template's text label set to `text`.
+Json Labelled(Json o, const char* child, const std::string& text) {
+    o["overrides"][child] = Json{{"components", Json::array({Json{{"type", "TextMesh"}, {"text", text}}})}};
     return o;
 }
 
@@ -232,7 +265,7 @@ void Builder::ReadIslands() {
         const Json& j = list[n];
         std::string place = "islands[" + std::to_string(n) + "]";
         if (j.is_object() && j.contains("name") && j["name"].is_string()) place += " \"" + j["name"].get<std::string>() + "\"";
-        Keys(j, place, {"name", "at", "yaw", "size", "height", "parts", "spawners", "props"});
+        Keys(j, place, {"name", "at", "yaw", "size", "height", "parts", "spawners", "props", "scenery"});
         Island island;
         island.name = Text(j, "name", place);
         island.place = place;
@@ -270,6 +303,8 @@ void Builder::ReadIslands() {
             const std::string where = place + " spawners[" + std::to_string(s) + "]";
             const P2 at = island.ToWorld(Point(spawners[s], where, "a spawner"));
             if (!island.Contains(at)) Fail(where, "stands off the island");
+            KeepClear(at, 3.2);
+            _gates.push_back({_islands.size(), at});
             _objects.push_back(Instance("course/BrickSpawner", "Spawner" + std::to_string(n) + "_" + std::to_string(s), at,
                                         island.height, island.yaw));
         }
@@ -283,6 +318,8 @@ void Builder::ReadIslands() {
             if (kind != "Shoes" && kind != "Cloud" && kind != "BrickBuff") Fail(where, "unknown prop \"" + kind + "\"");
             const P2 at = island.ToWorld(Point(Json::array({p[1], p[2]}), where, "a prop's place"));
             if (!island.Contains(at)) Fail(where, "stands off the island");
+            KeepClear(at, 1.8);
+            _gates.push_back({_islands.size(), at});
             _objects.push_back(Instance("course/" + kind, "Prop" + std::to_string(n) + "_" + std::to_string(s), at,
                                         island.height, island.yaw));
         }
@@ -321,7 +358,8 @@ void Builder::ReadRamps() {
         Json o{{"template", "course/Island"}, {"name", "Ramp" + std::to_string(n)},
                {"position", Vec(at.x, (low + high) / 2, at.z)},
                {"rotation", Vec(-std::atan2(rise, length) * 180 / kPi, yaw, 0)}};
-        _objects.push_back(GroundBox(std::move(o), width, slope, 0));
+        _objects.push_back(GroundBox(std::move(o), width, slope, 0, false));
+        KeepClear(at - Heading(yaw) * (length / 2 + 3), at + Heading(yaw) * (length / 2 + 3), width / 2 + 1);
         _ramps.push_back({rect, low, high});
         Extend(rect);
     }
@@ -375,6 +413,10 @@ void Builder::ReadLinks() {
         o["components"] = Json::array({Json{{"type", "NavSurface"}, {"size", Vec(width, 1, gap + 2 * kLaneOverlap)}}});
         _objects.push_back(std::move(o));
         _links.push_back({name, Rect{centre, width / 2, gap / 2 + kLaneOverlap, yaw}, &from, &to});
+        // The lane and its landings stay clear; racers run on between its ends over each island.
+        KeepClear(centre - dir * (gap / 2 + 3), centre + dir * (gap / 2 + 3), width / 2 + 1.2);
+        _gates.push_back({std::size_t(&from - _islands.data()), centre - dir * (gap / 2 + 1)});
+        _gates.push_back({std::size_t(&to - _islands.data()), centre + dir * (gap / 2 + 1)});
         Extend(_links.back().lane);
     }
 }
@@ -415,12 +457,55 @@ void Builder::PlaceStart() {
             Fail(place, "grid slot " + std::to_string(i) + " stands off " + island.place + " (" + std::to_string(rows) +
                             " rows of " + std::to_string(columns) + ")");
         stands.push_back(Json{{"name", "Slot" + std::to_string(i)}, {"position", Vec(local.x, 0, local.z)}});
+        KeepClear(_startAt + Turn(local, yaw), spacing * 0.5 + 1.2);
     }
     Json start{{"name", "LevelStart"}, {"position", Vec(_startAt.x, island.height, _startAt.z)}};
     if (yaw != 0) start["rotation"] = Vec(0, yaw, 0);
     start["components"] = Json::array({Json{{"type", "LevelStart"}}});
-    start["children"] = Json::array({Json{{"name", "Stands"}, {"children", stands}}});
+    // Painted slots with their numbers and a line in front of the grid, beside the stands
+    // (whatever stands under "Stands" is a slot).
+    Json marks = Json::array();
+    for (int i = 0; i < _slots; ++i) {
+        Json mark = Labelled(Json{{"template", "course/SlotMark"}, {"name", "Mark" + std::to_string(i)},
+                                  {"position", stands[i]["position"]}},
+                             "Number", std::to_string(i + 1));
+        if (spacing != 2.5) mark["scale"] = Vec(spacing / 2.5, 1, spacing / 2.5);
+        marks.push_back(std::move(mark));
+    }
+    marks.push_back(Visual("StartLine", "box", Vec(0, 0.02, spacing * 0.62), Vec(columns * spacing, 0.04, 0.4), "#FFFFFF", false));
+    _gates.push_back({std::size_t(&island - _islands.data()), _startAt});
+    start["children"] = Json::array({Json{{"name", "Stands"}, {"children", stands}}, Json{{"name", "Marks"}, {"children", marks}}});
     _objects.push_back(std::move(start));
+}
+
+// An arch over the finish line, chequered banner and flags, and a chequered line on the
+// ground; `width` is the line's.
+Json FinishGate(double width) {
+    const double half = width / 2 + 0.7;
+    Json gate{{"template", "course/FinishGate"},
+              {"name", "Gate"},
+              {"overrides", Json{{"PillarL", Json{{"position", Vec(-half, 3.2, 0)}}},
+                                 {"PillarR", Json{{"position", Vec(half, 3.2, 0)}}},
+                                 {"FlagL", Json{{"position", Vec(-half, 6.5, 0)}}},
+                                 {"FlagR", Json{{"position", Vec(half, 6.5, 0)}}},
+                                 {"Banner", Json{{"scale", Vec(2 * half + 0.9, 1.0, 0.3)}}},
+                                 {"Line", Json{{"scale", Vec(width, 0.04, 1)}}}}}};
+    // Dark squares on the white banner (two rows) and along the middle of the white line.
+    Json squares = Json::array();
+    const int columns = std::max(4, int(std::round((2 * half + 0.9) / 1.6)));
+    const double cell = (2 * half + 0.9) / columns;
+    for (int row = 0; row < 2; ++row)
+        for (int c = row; c < columns; c += 2)
+            squares.push_back(Visual(std::string("B").append(std::to_string(row)).append("_").append(std::to_string(c)), "box",
+                                     Vec(-half - 0.45 + (c + 0.5) * cell, 6.0 + (row == 0 ? 0.25 : -0.25), 0),
+                                     Vec(cell, 0.5, 0.34), "#22242A", false));
+    const int cells = std::max(2, int(std::round(width / 1.6)));
+    const double step = width / cells;
+    for (int c = 0; c < cells; c += 2)
+        squares.push_back(Visual(std::string("L").append(std::to_string(c)), "box", Vec(-width / 2 + (c + 0.5) * step, 0.025, 0),
+                                 Vec(step, 0.05, 0.5), "#22242A", false));
+    gate["children"] = std::move(squares);
+    return gate;
 }
 
 void Builder::PlaceFinish() {
@@ -442,14 +527,29 @@ void Builder::PlaceFinish() {
     double runOut = 0;
     while (island.Contains(at + ahead * (runOut + kWalkStep))) runOut += kWalkStep;
     // Podium stands in rows across the left half of the run-out, first place at the front.
+    // The first three stand on low gold, silver and bronze steps, their places painted in
+    // front; the steps are only seen (the winners stand where they always stand).
     const int across = std::max(3, int((width / 2 - 1) / 1.6));
-    Json podium = Json::array(), standPaths = Json::array();
+    constexpr double kStepHeight[] = {0.16, 0.1, 0.05};
+    constexpr const char* kStepColor[] = {"#FFCC2E", "#DCE3EC", "#EE9A5A"};
+    Json podium = Json::array(), standPaths = Json::array(), steps = Json::array();
     for (int i = 0; i < _slots; ++i) {
         const P2 local{-width / 2 + 1.5 + (i % across) * 1.6, 2.0 + (i / across) * 1.6};
         if (!island.Contains(at + Turn(local, yaw), 0.3))
             Fail(place, "podium stand " + std::to_string(i) + " stands off " + island.place + ": leave more run-out");
         podium.push_back(Json{{"name", "Stand" + std::to_string(i)}, {"position", Vec(local.x, 0, local.z)}});
         standPaths.push_back("LevelEnd/Stands/Stand" + std::to_string(i));
+        if (i < 3) {
+            const double h = kStepHeight[i];
+            Json step = Labelled(Json{{"template", "course/PodiumStep"}, {"name", "Step" + std::to_string(i)},
+                                      {"position", Vec(local.x, 0, local.z)}},
+                                 "Number", std::to_string(i + 1));
+            step["overrides"]["Block"] = Json{{"position", Vec(0, h / 2, 0)}, {"scale", Vec(1.5, h, 1.5)},
+                                              {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                               {"material", Json{{"color", kStepColor[i]}}}}})}};
+            step["overrides"]["Trim"] = Json{{"position", Vec(0, h / 2 - 0.01, 0)}, {"scale", Vec(1.6, h, 1.6)}};
+            steps.push_back(std::move(step));
+        }
     }
     // Score platforms beyond the island in the finish direction, water between them: the
     // sprint paves it with the bricks left.
@@ -458,7 +558,14 @@ void Builder::PlaceFinish() {
     for (int i = 0; i < platforms; ++i) {
         z += gap;
         const std::string name = "Score" + std::to_string(i);
-        platformObjects.push_back(Json{{"template", "course/ScorePlatform"}, {"name", name}, {"position", Vec(0, 0, z + 2)}});
+        // Each platform its own colour, warmer as the multiplier rises.
+        static const char* const kColors[] = {"#7ED957", "#3CC8F0", "#A77CFF", "#FF9A3C", "#FF5470"};
+        platformObjects.push_back(Json{{"template", "course/ScorePlatform"},
+                                       {"name", name},
+                                       {"position", Vec(0, 0, z + 2)},
+                                       {"overrides", Json{{"Ground", Json{{"components", Json::array({Json{
+                                                                             {"type", "MeshRenderer"},
+                                                                             {"material", Json{{"color", kColors[i % 5]}}}}})}}}}}});
         scorePaths.push_back("LevelEnd/Platforms/" + name);
         const P2 c = at + ahead * (z + 2);
         if (GroundAt(c)) Fail(place, "score platform " + std::to_string(i) + " lands on other land");
@@ -475,8 +582,14 @@ void Builder::PlaceFinish() {
               {"tag", "End"},
               {"components", Json::array({Json{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", Vec(width, 3, 0.6)},
                                                {"center", Vec(0, 1.5, 0)}}})}},
-         Json{{"name", "Stands"}, {"children", podium}}, Json{{"name", "Platforms"}, {"children", platformObjects}}});
+         Json{{"name", "Stands"}, {"children", podium}}, Json{{"name", "Platforms"}, {"children", platformObjects}},
+         Json{{"name", "Podium"}, {"children", steps}}, FinishGate(width)});
     _objects.push_back(std::move(end));
+    // The line, the run-out and the way out to the platforms stay clear.
+    _gates.push_back({std::size_t(&island - _islands.data()), at});
+    KeepClear(at - Turn({width / 2 + 1.5, 0}, yaw), at + Turn({width / 2 + 1.5, 0}, yaw), 2.5);
+    KeepClear(at, at + ahead * (runOut + 1), width / 2 + 1.5);
+    KeepClear(at + ahead * runOut, at + ahead * z, 5);
 }
 
 // Shortcuts: strips over a link's water, closed to robots unless they carry the bricks to pave
@@ -512,6 +625,7 @@ void Builder::PlaceShortCuts() {
         o["components"] = Json::array({Json{{"type", "BoxCollider"}, {"size", size}}, Json{{"type", "NavSurface"}, {"size", size}}});
         o["overrides"] = Json{{"Strip", Json{{"scale", size}}}};
         _objects.push_back(std::move(o));
+        KeepClear(at - dir * (length / 2 + 3), at + dir * (length / 2 + 3), width / 2 + 1);
     }
 }
 
@@ -539,6 +653,10 @@ void Builder::PlacePortals() {
         Json out{{"name", name + "Exit"}, {"position", Vec(exit.x, to.height, exit.z)}};
         if (const double yaw = to.yaw + Num(e, "yaw", where, 0); yaw != 0) out["rotation"] = Vec(0, yaw, 0);
         _objects.push_back(std::move(out));
+        KeepClear(door, 3);
+        KeepClear(exit, 3);
+        _gates.push_back({std::size_t(&from - _islands.data()), door});
+        _gates.push_back({std::size_t(&to - _islands.data()), exit});
     }
 }
 
@@ -562,6 +680,8 @@ void Builder::PlaceBalls() {
             double height = 0;
             if (!GroundAt(p, &height) && !Bridged(p)) Fail(where, "lies in the water off any island or bridge");
             const Json position = Vec(p.x, height + 0.9, p.z);
+            const P2 next = frame.ToWorld(Point(route[(w + 1) % route.size()], where, "a waypoint"));
+            KeepClear(p, next, 2.5);
             if (w == 0) first = position;
             const std::string point = std::string("P").append(std::to_string(w));
             points.push_back(Json{{"name", point}, {"position", position}});
@@ -582,12 +702,173 @@ void Builder::PlaceWater() {
     const P2 centre = (_min + _max) * 0.5, size = _max - _min;
     Json water{{"template", "course/Water"}, {"name", "Water"}, {"position", Vec(centre.x, -0.8, centre.z)}};
     water["scale"] = Vec(size.x + 2 * margin, 3, size.z + 2 * margin);
+    // The sea one sees reaches on to the far islands; only the body above is water to fall in.
+    const double reach = 150;
+    // Its surface lies just over the bottom of a laid brick, so bridges float in foam.
+    water["overrides"] = Json{{"Surface", Json{{"position", Vec(0, 0.233, 0)}, {"scale", Vec((size.x / 2 + reach) / (size.x / 2 + margin), 0.02,
+                                                             (size.z / 2 + reach) / (size.z / 2 + margin))}}}};
     _objects.push_back(std::move(water));
+}
+
+bool Builder::IsClear(P2 p, double more) const {
+    for (const Clearance& c : _clear) {
+        const P2 ab = c.b - c.a;
+        const double len2 = ab.x * ab.x + ab.z * ab.z;
+        const double t = len2 > 0 ? std::clamp(((p.x - c.a.x) * ab.x + (p.z - c.a.z) * ab.z) / len2, 0.0, 1.0) : 0.0;
+        if (Length(p - (c.a + ab * t)) < c.radius + more) return false;
+    }
+    return true;
+}
+
+namespace {
+// The pieces of scenery a course may place, and how often the builder picks each on land.
+struct SceneryKind {
+    const char* name;
+    double weight;
+};
+constexpr SceneryKind kScenery[] = {{"Tree", 2}, {"Pine", 3}, {"Bush", 1.5}, {"Flowers", 3}, {"Rock", 2}};
+
+// A seed of the course's own: the scenes it makes, so each scene always looks the same.
+std::uint64_t ScenerySeed(const Json& course, const std::string& source) {
+    std::string key = source;
+    if (auto it = course.find("scenes"); it != course.end()) key = it->dump();
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+} // namespace
+
+// Scenery: trees, bushes, flowers and rocks on the islands, rocks in the shallows and far
+// islands on the horizon. Drawn from the course's own random source, away from every way
+// racers run, stock up, wait or are sent, and with no collider or nav surface: the race and
+// the robots' navigation are the same with it as without.
+void Builder::PlaceScenery() {
+    static const Json none = Json::object();
+    const Json& conf = _course.contains("scenery") ? _course["scenery"] : none;
+    Keys(conf, "scenery", {"density", "farIslands"});
+    const double density = Num(conf, "density", "scenery", 1);
+    if (density < 0) Fail("scenery", "\"density\" cannot be below 0");
+    const int farIslands = int(Num(conf, "farIslands", "scenery", 6));
+    if (farIslands < 0) Fail("scenery", "\"farIslands\" cannot be below 0");
+    // Racers cross each island between the places they come, go and turn.
+    for (std::size_t a = 0; a < _gates.size(); ++a)
+        for (std::size_t b = a + 1; b < _gates.size(); ++b)
+            if (_gates[a].first == _gates[b].first) KeepClear(_gates[a].second, _gates[b].second, 2.2);
+    // The camera's view over the grid.
+    KeepClear(_startAt - _startFacing * 12, _startAt, 4);
+
+    engine::Random random(ScenerySeed(_course, _source));
+    Json scenery = Json::array();
+    std::vector<P2> placed;
+    const auto add = [&](const std::string& kind, P2 at, double y, double scale) {
+        Json o{{"template", "course/" + kind}, {"name", kind + std::to_string(scenery.size())}, {"position", Vec(at.x, y, at.z)}};
+        o["rotation"] = Vec(0, std::round(random.Range(0.0f, 360.0f)), 0);
+        if (scale != 1) o["scale"] = Vec(scale, scale, scale);
+        scenery.push_back(std::move(o));
+        placed.push_back(at);
+    };
+    const auto roomy = [&](P2 p, double room, double more = 0) {
+        for (P2 q : placed)
+            if (Length(p - q) < room) return false;
+        return IsClear(p, more);
+    };
+    const auto pick = [&] {
+        double total = 0;
+        for (const SceneryKind& k : kScenery) total += k.weight;
+        double r = random.Range(0.0f, float(total));
+        for (const SceneryKind& k : kScenery)
+            if ((r -= k.weight) <= 0) return k.name;
+        return kScenery[0].name;
+    };
+    const Json& islands = _course["islands"];
+    for (std::size_t n = 0; n < _islands.size(); ++n) {
+        const Island& island = _islands[n];
+        const std::string place = island.place + " scenery";
+        const Json& own = islands[n].contains("scenery") ? islands[n]["scenery"] : none;
+        Keys(own, place, {"density", "add"});
+        const double islandDensity = Num(own, "density", place, density);
+        if (islandDensity < 0) Fail(place, "\"density\" cannot be below 0");
+        const Json& extra = List(own, "add", place);
+        for (std::size_t e = 0; e < extra.size(); ++e) {
+            const std::string where = place + " add[" + std::to_string(e) + "]";
+            const Json& p = extra[e];
+            if (!p.is_array() || p.size() != 3 || !p[0].is_string()) Fail(where, "a piece is [kind, x, z]");
+            const std::string kind = p[0].get<std::string>();
+            bool known = false;
+            for (const SceneryKind& k : kScenery) known |= kind == k.name;
+            if (!known) Fail(where, "unknown scenery \"" + kind + "\" (Tree, Pine, Bush, Flowers or Rock)");
+            const P2 at = island.ToWorld(Point(Json::array({p[1], p[2]}), where, "a piece's place"));
+            if (!island.Contains(at)) Fail(where, "stands off the island");
+            add(kind, at, island.height, 1);
+        }
+        for (const Rect& r : island.rects) {
+            if (r.halfW < 1.5 || r.halfL < 1.5) continue;
+            // Mostly along the edges, where nobody runs and the beach frames them.
+            const int count = std::min(10, int(std::round(4 * r.halfW * r.halfL / 80 * islandDensity)));
+            for (int made = 0, tries = 0; made < count && tries < count * 12; ++tries) {
+                P2 local{random.Range(float(-r.halfW + 0.9), float(r.halfW - 0.9)), random.Range(float(-r.halfL + 0.9), float(r.halfL - 0.9))};
+                if (random.Value() < 0.7) {
+                    const double in = random.Range(0.9f, 2.6f);
+                    if (random.Value() < 0.5) local.x = (local.x < 0 ? -1 : 1) * (r.halfW - in);
+                    else local.z = (local.z < 0 ? -1 : 1) * (r.halfL - in);
+                }
+                const P2 at = r.centre + Turn(local, r.yaw);
+                if (!island.Contains(at, 0.8) || !roomy(at, 2.2)) continue;
+                std::string kind = pick();
+                // Trees stand further from the ways, where they hide nobody from the camera.
+                const bool tall = kind == "Tree" || kind == "Pine";
+                if (tall && (r.halfW * r.halfL < 40 || !IsClear(at, 3) || Length(at - _startAt) < 16)) {
+                    if (made % 2) continue;
+                    kind = "Flowers";
+                }
+                add(kind, at, island.height, random.Range(0.8f, 1.2f));
+                ++made;
+            }
+            // A few rocks in the shallows off the beach.
+            const int rocks = int(std::round((r.halfW + r.halfL) / 22 * islandDensity));
+            for (int made = 0, tries = 0; made < rocks && tries < rocks * 12; ++tries) {
+                const double out = random.Range(0.6f, 1.8f);
+                P2 local{random.Range(float(-r.halfW), float(r.halfW)), random.Range(float(-r.halfL), float(r.halfL))};
+                if (random.Value() < 0.5) local.x = (local.x < 0 ? -1 : 1) * (r.halfW + out);
+                else local.z = (local.z < 0 ? -1 : 1) * (r.halfL + out);
+                const P2 at = r.centre + Turn(local, r.yaw);
+                if (GroundAt(at) || Bridged(at) || !roomy(at, 2.5)) continue;
+                add("Rock", at, -0.3, random.Range(0.7f, 1.3f));
+                ++made;
+            }
+        }
+    }
+    PlaceFarIslands(scenery, random, farIslands);
+    if (!scenery.empty()) _objects.push_back(Json{{"name", "Scenery"}, {"children", std::move(scenery)}});
+}
+
+// Far islands round the course over the open sea, spaced evenly along a ring beyond its
+// bounds so the sides of a long course get theirs as well as its ends.
+void Builder::PlaceFarIslands(Json& scenery, engine::Random& random, int count) {
+    const P2 centre = (_min + _max) * 0.5, half = (_max - _min) * 0.5;
+    const double out = 45, hx = half.x + out, hz = half.z + out, perimeter = 4 * (hx + hz);
+    const double start = random.Range(0.0f, float(perimeter));
+    for (int k = 0; k < count; ++k) {
+        // Walk the ring's edges to the k-th spot: right side, far end, left side, near end.
+        double d = std::fmod(start + (k + random.Range(-0.2f, 0.2f)) * perimeter / count + perimeter, perimeter);
+        P2 at;
+        if (d < 2 * hz) at = {hx, -hz + d};
+        else if ((d -= 2 * hz) < 2 * hx) at = {hx - d, hz};
+        else if ((d -= 2 * hx) < 2 * hz) at = {-hx, hz - d};
+        else at = {-hx + (d - 2 * hz), -hz};
+        at = centre + at + P2{random.Range(-10.0f, 10.0f), random.Range(-10.0f, 10.0f)};
+        const double s = random.Range(0.6f, 1.15f);
+        scenery.push_back(Json{{"template", "course/FarIsland"},
+                               {"name", "FarIsland" + std::to_string(k)},
+                               {"position", Vec(at.x, -0.3, at.z)},
+                               {"rotation", Vec(0, std::round(random.Range(0.0f, 360.0f)), 0)},
+                               {"scale", Vec(s, s * random.Range(0.8f, 1.3f), s)}});
+    }
 }
 
 Json Builder::Build() {
     Keys(_course, "", {"scenes", "about", "angularSpeed", "islands", "ramps", "links", "shortcuts", "portals", "balls", "start",
-                       "finish"});
+                       "finish", "scenery"});
     Json head = Json::array();
     head.push_back(Json{{"name", "GameMgr"},
                         {"components", Json::array({Json{{"type", "GameMgr"}, {"roleAngularSpeed", Num(_course, "angularSpeed", "", 360)}},
@@ -602,6 +883,7 @@ Json Builder::Build() {
     PlacePortals();
     PlaceBalls();
     PlaceWater();
+    PlaceScenery();
     // The camera the camera director moves, behind the grid; the sun with its sky light.
     const P2 camera = _startAt - _startFacing * 8;
     Json out = Json::array();

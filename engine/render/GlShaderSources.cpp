@@ -229,6 +229,53 @@ void Pattern(vec3 p, vec2 f, vec2 q, vec2 halfSize, out float t, out float tone,
 }
 #endif
 
+float WaterHash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float WaterNoise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(WaterHash(i), WaterHash(i + vec2(1.0, 0.0)), f.x),
+               mix(WaterHash(i + vec2(0.0, 1.0)), WaterHash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+
+// The sky's clouds as the water mirrors them (the same layer the sky draws, two octaves).
+float CloudReflection(vec3 r) {
+    if (r.y <= 0.0) return 0.0;
+    vec2 p = r.xz / (r.y + 0.08) * 0.9 + vec2(uTime * 0.02, uTime * 0.008);
+    float n = WaterNoise(p) * 0.68 + WaterNoise(p * 2.3 + 7.1) * 0.32;
+    return smoothstep(0.5, 0.72, n);
+}
+
+// The water's own colour: a cheerful blue lit by the sky, turquoise in the shallows, with
+// soft crests drifting over it and foam where it meets land.
+vec3 WaterColor(vec3 v, float distance) {
+    vec3 n = WaterNormal(vWorld.xz, distance);
+    float facing = max(dot(n, v), 0.0);
+    float fresnel = 0.02 + 0.5 * pow(1.0 - facing, 4.0);
+    float sun = SunVisibility(vWorld, 1.0);
+    vec3 light = uSkyColor * 0.9 + uSunColor * (0.45 + 0.35 * max(dot(n, uToSun), 0.0)) * sun;
+    vec3 deep = uColor.rgb * light;
+    vec3 reflected = mix(uSkyColor * 1.1, uSkyColor * 1.6 + vec3(0.12), clamp(reflect(-v, n).y, 0.0, 1.0));
+    vec3 h = normalize(uToSun + v);
+    float glint = pow(max(dot(n, h), 0.0), 700.0) * 2.5 * sun;
+    vec3 color = mix(deep, reflected, fresnel) + uSunColor * glint;
+    color = mix(color, light * 1.15, CloudReflection(reflect(-v, n)) * 0.3);
+    // Crests: the peaks of two slow swells crossing, lighter streaks that fade with distance.
+    vec2 p = vWorld.xz;
+    float swell = sin(dot(p, vec2(0.31, 0.17)) + uTime * 0.9) * sin(dot(p, vec2(-0.12, 0.37)) - uTime * 0.7);
+    float crest = smoothstep(0.55, 0.9, swell) * clamp(1.3 - distance / 60.0, 0.0, 1.0);
+    color = mix(color, color * 1.2 + vec3(0.12, 0.16, 0.16), crest * 0.6);
+    if (uHasDepthTexture) {
+        float below = texture(_CameraDepthTexture, gl_FragCoord.xy / uViewport).r;
+        float thickness = LinearDepth(below) - LinearDepth(gl_FragCoord.z);
+        float ripple = 0.5 + 0.5 * sin(vWorld.x * 2.3 + vWorld.z * 1.7 + uTime * 2.2);
+        vec3 shallow = vec3(0.30, 0.86, 0.84) * light;
+        color = mix(color, shallow, (1.0 - smoothstep(0.0, 3.0, thickness)) * 0.8);
+        float foam = 1.0 - smoothstep(0.05, 0.55 + 0.45 * ripple, thickness);
+        color = mix(color, vec3(1.0), foam * 0.9);
+    }
+    return color;
+}
+
 void main() {
     vec3 n = normalize(vNormal);
     vec3 toEye = uCameraPosition - vWorld;
@@ -238,23 +285,7 @@ void main() {
     if (uUnlit) {
         color = uColor.rgb;
     } else if (uWater) {
-        n = WaterNormal(vWorld.xz, distance);
-        float facing = max(dot(n, v), 0.0);
-        float fresnel = 0.04 + 0.96 * pow(1.0 - facing, 5.0);
-        float sun = SunVisibility(vWorld, 1.0);
-        vec3 deep = uColor.rgb * (uSkyColor * 0.8 + uSunColor * (0.25 + 0.6 * max(dot(n, uToSun), 0.0)) * sun);
-        vec3 reflected = mix(uGroundColor, uSkyColor * 1.25, clamp(reflect(-v, n).y * 2.0 + 0.3, 0.0, 1.0));
-        vec3 h = normalize(uToSun + v);
-        float glint = pow(max(dot(n, h), 0.0), 900.0) * 3.0 * sun;
-        color = mix(deep, reflected, fresnel) + uSunColor * glint;
-        if (uHasDepthTexture) {
-            // Water over ground close below: lighter shallows, and foam where it meets the shore.
-            float below = texture(_CameraDepthTexture, gl_FragCoord.xy / uViewport).r;
-            float thickness = LinearDepth(below) - LinearDepth(gl_FragCoord.z);
-            float ripple = 0.5 + 0.5 * sin(vWorld.x * 3.1 + vWorld.z * 2.3 + uTime * 2.0);
-            color = mix(color, color * 1.25 + vec3(0.05, 0.10, 0.08), 1.0 - smoothstep(0.0, 2.5, thickness));
-            color = mix(color, vec3(0.95), (1.0 - smoothstep(0.05, 0.45 + 0.2 * ripple, thickness)) * 0.85);
-        }
+        color = WaterColor(v, distance);
     } else {
         float diffuse = max(dot(n, uToSun), 0.0);
         float sun = diffuse > 0.0 ? SunVisibility(vWorld, diffuse) : 1.0;
@@ -354,14 +385,33 @@ uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
+uniform float uTime;
 out vec4 fragColor;
+
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+
+// Puffy clouds on a layer high over the sea, drifting slowly, thinning toward the horizon.
+float Clouds(vec3 d) {
+    if (d.y < 0.0) return 0.0;
+    vec2 p = d.xz / (d.y + 0.08) * 0.9 + vec2(uTime * 0.02, uTime * 0.008);
+    float n = Noise(p) * 0.6 + Noise(p * 2.3 + 7.1) * 0.28 + Noise(p * 5.1 + 3.7) * 0.12;
+    return smoothstep(0.5, 0.7, n) * smoothstep(0.0, 0.05, d.y);
+}
+
 void main() {
     vec3 d = normalize(vDirection);
     float up = clamp(d.y, 0.0, 1.0);
     vec3 color = mix(uHorizon, uZenith, pow(up, 0.6));
     float sun = max(dot(d, uToSun), 0.0);
     color += uSunColor * (pow(sun, 600.0) * 1.5 + pow(sun, 12.0) * 0.12);
-    fragColor = vec4(color, 1.0);
+    float cloud = Clouds(d);
+    vec3 white = vec3(1.0) + uSunColor * pow(sun, 8.0) * 0.2;
+    fragColor = vec4(mix(color, white, cloud * 0.95), 1.0);
 }
 )";
 

@@ -375,7 +375,7 @@ struct Renderer::Impl {
         }
     }
 
-    void DrawSky(const Mat4& viewProjection, const SunState& sun, const RenderSettings& s) {
+    void DrawSky(const Mat4& viewProjection, const SunState& sun, const RenderSettings& s, float time) {
         sky.Use();
         glUniformMatrix4fv(sky.Uniform("uInverseViewProjection"), 1, GL_FALSE,
                            glm::value_ptr(glm::inverse(viewProjection)));
@@ -383,6 +383,7 @@ struct Renderer::Impl {
         glUniform3fv(sky.Uniform("uHorizon"), 1, glm::value_ptr(Rgb(s.skyHorizon)));
         glUniform3fv(sky.Uniform("uToSun"), 1, glm::value_ptr(sun.toSun));
         glUniform3fv(sky.Uniform("uSunColor"), 1, glm::value_ptr(sun.color));
+        glUniform1f(sky.Uniform("uTime"), time);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glBindVertexArray(emptyVao);
@@ -514,7 +515,7 @@ struct Renderer::Impl {
         SetSurfaceFrame(patterned, camera, viewProjection, sun, s, time);
         SetSurfaceFrame(surface, camera, viewProjection, sun, s, time);
         DrawSurfaces(viewProjection, camera.cullingMask, stats);
-        if (camera.clearFlags == CameraClearFlags::Skybox) DrawSky(viewProjection, sun, s);
+        if (camera.clearFlags == CameraClearFlags::Skybox) DrawSky(viewProjection, sun, s, time);
         DrawParticles(scene, camera, viewProjection, stats);
         labels.Draw(scene, camera, viewProjection, sprite, [&] { DrawSprites(stats); }, spriteVertices);
     }

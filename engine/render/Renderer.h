@@ -3,8 +3,8 @@
 // displayed frame after the simulation step. Every active camera draws, lowest depth first,
 // into its target texture or the screen (Screen's size, the window's drawable): the sky,
 // every mesh renderer lit by the sun (first directional Light, with a shadow map) and the
-// sky light (first ambient Light), fog towards the horizon, water that moves and catches
-// the sun, particle effects, and text labels (TextMesh, and the text of canvases placed
+// sky light (first ambient Light), fog towards the horizon, drifting clouds, water that
+// moves, catches the sun, mirrors the clouds and foams where it meets land, particle effects, and text labels (TextMesh, and the text of canvases placed
 // under a scene object, such as racers' names). A camera with a replacement shader draws
 // each object with the sub-shader matched by its tag; cameras asking for depth textures get
 // them as global textures. Then the screens: every canvas at the scene's root, over the
@@ -30,7 +30,7 @@ struct RenderSettings {
     int shadowMapSize = 1024;     // texels on a side; 0 turns shadows off
     float shadowDistance = 45;    // metres in front of the camera that get shadows
     Color skyZenith{0.30f, 0.56f, 0.92f, 1};
-    Color skyHorizon{0.74f, 0.87f, 0.98f, 1};
+    Color skyHorizon{0.64f, 0.83f, 0.98f, 1};
     float fogStart = 45;          // metres from the camera
     float fogEnd = 170;
     // The screens' canvases over the world; off draws the world alone.

@@ -63,6 +63,11 @@ TEST(CourseBuilder, RefusesAFaultyCourseNamingTheFileAndThePlace) {
              c["ramps"] = {{{"at", {0, 20}}, {"width", 6}, {"length", 10}, {"from", 0}, {"to", 3}}};
          }, "ramps[0]: rises 3 over 10 units: steeper than a racer climbs (at most 0.15 per unit)"},
         {"a podium off the finish island", [](Json& c) { c["finish"]["at"] = {0, 12}; }, R"(finish: podium stand 4 stands off islands[2] "c")"},
+        {"unknown scenery", [](Json& c) { c["islands"][1]["scenery"] = {{"add", {{"Palace", 0, 0}}}}; },
+         R"(islands[1] "b" scenery add[0]: unknown scenery "Palace")"},
+        {"scenery off its island", [](Json& c) { c["islands"][1]["scenery"] = {{"add", {{"Tree", 12, 0}}}}; },
+         R"(islands[1] "b" scenery add[0]: stands off the island)"},
+        {"a density below 0", [](Json& c) { c["scenery"] = {{"density", -1}}; }, R"(scenery: "density" cannot be below 0)"},
     };
     for (const Refusal& r : cases) {
         Json course = Json::parse(kCourse);
@@ -174,6 +179,61 @@ TEST(CourseBuilder, TheFinishPlatformsContinueInTheFinishDirection) {
     for (const Json& stand : end["children"][2]["children"]) {
         const double x = stand["position"][0].get<double>(), z = stand["position"][2].get<double>();
         EXPECT_TRUE(c.Contains(ex + x * std::cos(r) + z * std::sin(r), ez - x * std::sin(r) + z * std::cos(r)));
+    }
+}
+
+// Scenery is drawn from the course's own seed, so a scene always looks the same, and keeps
+// off every place racers run, stock up or wait: the lanes, the spawners, the grid.
+TEST(CourseBuilder, SceneryIsTheSameEveryBuildAndKeepsClearOfTheWays) {
+    Json course = Json::parse(kCourse);
+    course["scenes"] = {"7"};
+    course["scenery"] = {{"density", 5}}; // crowded, so any piece that may stray does
+    const Json scene = BuildScene(course);
+    EXPECT_EQ(scene, BuildScene(course)) << "the same course, the same scene";
+    std::vector<Piece> lanes; // with their landings on each shore
+    for (const char* name : {"Lane0", "Lane1"}) {
+        lanes.push_back(PieceOf(Named(scene, name), "NavSurface"));
+        lanes.back().halfL += 2;
+    }
+    const Json& spawner = Named(scene, "Spawner0_0")["position"];
+    const Json& start = Named(scene, "LevelStart")["position"];
+    int onLand = 0, far = 0;
+    for (const Json& piece : Named(scene, "Scenery")["children"]) {
+        const std::string kind = piece["template"];
+        const double x = piece["position"][0].get<double>(), z = piece["position"][2].get<double>();
+        if (kind == "course/FarIsland") {
+            ++far;
+            continue;
+        }
+        onLand += piece["position"][1].get<double>() == 0;
+        for (const Piece& lane : lanes) EXPECT_FALSE(lane.Contains(x, z)) << kind << " on a lane at " << x << ", " << z;
+        EXPECT_GT(std::hypot(x - spawner[0].get<double>(), z - spawner[2].get<double>()), 3) << kind << " at the spawner";
+        EXPECT_GT(std::hypot(x - start[0].get<double>(), z - start[2].get<double>()), 3) << kind << " on the grid";
+    }
+    EXPECT_GT(onLand, 4) << "the islands get scenery";
+    EXPECT_EQ(far, 6) << "far islands by default";
+    course["scenes"] = {"8"};
+    EXPECT_NE(BuildScene(course), scene) << "another scene, another draw";
+    course["scenery"] = {{"density", 0}, {"farIslands", 0}};
+    const Json bare = BuildScene(course);
+    for (const Json& o : bare["objects"]) EXPECT_NE(o.value("name", ""), "Scenery") << "none when asked for none";
+}
+
+// Scenery only shows: a piece that collided or carried a nav surface would change the race
+// and the robots' navigation.
+TEST(CourseBuilder, SceneryPiecesHaveNothingToTouch) {
+    std::function<void(const Json&, const std::string&)> check = [&](const Json& o, const std::string& file) {
+        for (const Json& c : o.value("components", Json::array())) {
+            const std::string type = c["type"];
+            EXPECT_TRUE(type == "MeshFilter" || type == "MeshRenderer" || type == "TextMesh") << file << ": " << type;
+        }
+        for (const Json& child : o.value("children", Json::array())) check(child, file);
+    };
+    for (const char* name : {"Tree", "Pine", "Bush", "Flowers", "Rock", "FarIsland", "FinishGate", "PodiumStep", "SlotMark"}) {
+        const std::string file = std::string(PAVERUN_COURSE_PIECES) + "/" + name + ".json";
+        const Json t = Json::parse(testsupport::ReadBytes(file));
+        ASSERT_EQ(t["objects"].size(), 1u) << file;
+        check(t["objects"][0], file);
     }
 }
 
