@@ -433,17 +433,17 @@ TEST_F(AnimationTest, BadParticleFieldsAreRefusedWithTheirPlace) {
     struct Case {
         const char* field;
         const char* value;
-        const char* problem;
+        const char* problem; // after the field: its own fault, or that of an entry of its list
     } cases[] = {
-        {"shape", "\"Hexagon\"", "expected one of Round, Square, Star"},
-        {"sizeJitter", "1.5", "expected a number from 0 to 1, not 1.5"},
-        {"speedJitter", "-0.1", "expected a number from 0 to 1"},
-        {"endSize", "-1", "expected a number of 0 or more, not -1"},
-        {"drag", "\"strong\"", "expected a number"},
-        {"spin", "-90", "expected a number of 0 or more"},
-        {"colors", "[\"#FF0000\", 3]", "expected a colour"},
-        {"endTint", "[1, 1]", "expected a colour"},
-        {"additive", "1", "expected true or false"},
+        {"shape", "\"Hexagon\"", ": expected one of Round, Square, Star"},
+        {"sizeJitter", "1.5", ": expected a number from 0 to 1, not 1.5"},
+        {"speedJitter", "-0.1", ": expected a number from 0 to 1"},
+        {"endSize", "-1", ": expected a number of 0 or more, not -1"},
+        {"drag", "\"strong\"", ": expected a number"},
+        {"spin", "-90", ": expected a number of 0 or more"},
+        {"colors", "[\"#FF0000\", 3]", "/1: expected a colour"},
+        {"endTint", "[1, 1]", ": expected a colour"},
+        {"additive", "1", ": expected true or false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -453,7 +453,7 @@ TEST_F(AnimationTest, BadParticleFieldsAreRefusedWithTheirPlace) {
         testsupport::LogCapture errors;
         EXPECT_EQ(world->Instantiate("fx/Bad"), nullptr);
         EXPECT_EQ(errors.CountLevel('E'), 1);
-        const std::string place = std::string("fx/Bad.json: /objects/0/components/0/") + c.field + ": ";
+        const std::string place = std::string("fx/Bad.json: /objects/0/components/0/") + c.field;
         const bool named = std::any_of(errors.lines.begin(), errors.lines.end(), [&](const std::string& l) {
             return l.find(place + c.problem) != std::string::npos;
         });
