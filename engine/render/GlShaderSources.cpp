@@ -432,17 +432,10 @@ void main() {
 const char* const kSpriteFragment = GLSL_HEADER R"(
 in vec2 vUv;
 in vec4 vColor;
-uniform bool uText;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
-    float alpha;
-    if (uText) {
-        alpha = texture(uAtlas, vUv).r;
-    } else {
-        vec2 c = vUv * 2.0 - 1.0;
-        alpha = clamp(1.0 - dot(c, c), 0.0, 1.0);
-    }
+    float alpha = texture(uAtlas, vUv).r; // the glyph atlas's coverage
     if (alpha <= 0.01) discard;
     fragColor = vec4(vColor.rgb, vColor.a * alpha);
 }

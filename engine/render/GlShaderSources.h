@@ -22,7 +22,7 @@ extern const char* const kNormalsFragment;
 // The sky behind everything: a full-screen triangle at the far plane.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
-// Camera-facing quads: soft dots and text (atlas coverage as alpha).
+// Text laid in the world (labels, name tags): glyph quads with the atlas coverage as alpha.
 extern const char* const kSpriteVertex;
 extern const char* const kSpriteFragment;
 // Particles: camera-facing quads shaped in the fragment (0 round, 1 square, 2 star).

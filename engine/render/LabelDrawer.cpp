@@ -141,7 +141,6 @@ void LabelDrawer::Draw(Scene& scene, const Camera& camera, const Mat4& viewProje
     if (vertices.empty()) return;
     sprite.Use();
     glUniformMatrix4fv(sprite.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform1i(sprite.Uniform("uText"), 1);
     glUniform1i(sprite.Uniform("uAtlas"), 0);
     draw();
 }
