@@ -91,10 +91,12 @@ void GameSession::Frame(float dt, const std::function<void()>& feedInput) {
         if (_endAt < 0) _endAt = world.Clock().time + 1.0;
         else if (world.Clock().time >= _endAt) {
             End(engine::Cat("the ", _settings.levels, " levels asked were played"));
+            engine::Log::FlushIfDue();
             return;
         }
     }
     CheckBounds();
+    engine::Log::FlushIfDue(); // lines wait a moment to leave together
 }
 
 void GameSession::CheckBounds() {

@@ -39,6 +39,13 @@ double NowSeconds() {
 EventLog::~EventLog() { Close(); }
 
 void EventLog::Close() {
+    // Rows still waiting for their batch are written first.
+    if (_batchDepth > 0) {
+        _batchDepth = 1;
+        CommitBatch();
+    }
+    sqlite3_finalize(_insert);
+    _insert = nullptr;
     if (_db) sqlite3_close(_db);
     _db = nullptr;
 }
@@ -58,6 +65,13 @@ bool EventLog::Start(const std::string& folder, const std::string& appId, const 
         return false;
     }
     sqlite3_busy_timeout(_db, 2000);
+    sqlite3_commit_hook(
+        _db,
+        [](void* commits) {
+            ++*static_cast<std::uint64_t*>(commits);
+            return 0;
+        },
+        &_commits);
     const bool ready =
         Exec(_db, "PRAGMA journal_mode=WAL") &&
         Exec(_db, "CREATE TABLE IF NOT EXISTS device(id TEXT NOT NULL)") &&
@@ -96,25 +110,65 @@ bool EventLog::Start(const std::string& folder, const std::string& appId, const 
 
 bool EventLog::Record(const std::string& kind, const std::string& name, const std::optional<std::string>& value) {
     if (!_db) return false;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(_db, "INSERT INTO events VALUES(?, ?, ?, ?, ?)", -1, &st, nullptr) != SQLITE_OK) {
+    Row row{NowSeconds(), kind, name, value};
+    if (_batchDepth > 0) {
+        _batch.push_back(std::move(row));
+        return true;
+    }
+    return Write({row});
+}
+
+void EventLog::BeginBatch() { ++_batchDepth; }
+
+bool EventLog::CommitBatch() {
+    if (_batchDepth == 0 || --_batchDepth > 0) return _db != nullptr;
+    std::vector<Row> rows = std::move(_batch);
+    _batch.clear();
+    if (rows.empty()) return _db != nullptr;
+    return _db && Write(rows);
+}
+
+void EventLog::LogFailure(const Row& row) {
+    if (_recordFailureLogged) return;
+    _recordFailureLogged = true;
+    Log::Error("Analytics: cannot record " + row.kind + " " + row.name + ": " + sqlite3_errmsg(_db) +
+               "; events of this run that fail from here on are dropped unlogged");
+}
+
+bool EventLog::Write(const std::vector<Row>& rows) {
+    if (!_insert && sqlite3_prepare_v3(_db, "INSERT INTO events VALUES(?, ?, ?, ?, ?)", -1,
+                                       SQLITE_PREPARE_PERSISTENT, &_insert, nullptr) != SQLITE_OK) {
         if (!_recordFailureLogged) Log::Error(std::string("Analytics: ") + sqlite3_errmsg(_db));
         _recordFailureLogged = true;
         return false;
     }
-    sqlite3_bind_double(st, 1, NowSeconds());
-    sqlite3_bind_text(st, 2, _runId.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 3, kind.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 4, name.c_str(), -1, SQLITE_TRANSIENT);
-    if (value) sqlite3_bind_text(st, 5, value->c_str(), -1, SQLITE_TRANSIENT);
-    else sqlite3_bind_null(st, 5);
-    const bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok && !_recordFailureLogged) {
-        _recordFailureLogged = true;
-        Log::Error("Analytics: cannot record " + kind + " " + name + ": " + sqlite3_errmsg(_db) +
-                   "; events of this run that fail from here on are dropped unlogged");
+    // More than one row share a transaction: all of them are recorded, or none.
+    const bool together = rows.size() > 1;
+    if (together && sqlite3_exec(_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        LogFailure(rows.front());
+        return false;
     }
-    sqlite3_finalize(st);
+    bool ok = true;
+    for (const Row& row : rows) {
+        sqlite3_bind_double(_insert, 1, row.time);
+        sqlite3_bind_text(_insert, 2, _runId.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(_insert, 3, row.kind.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(_insert, 4, row.name.c_str(), -1, SQLITE_TRANSIENT);
+        if (row.value) sqlite3_bind_text(_insert, 5, row.value->c_str(), -1, SQLITE_TRANSIENT);
+        else sqlite3_bind_null(_insert, 5);
+        ok = sqlite3_step(_insert) == SQLITE_DONE;
+        if (!ok) LogFailure(row);
+        sqlite3_reset(_insert);
+        sqlite3_clear_bindings(_insert);
+        if (!ok) break;
+    }
+    if (together) {
+        if (ok && sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            ok = false;
+            LogFailure(rows.front());
+        }
+        if (!ok && !sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
     return ok;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // The engine's log: three levels, one entry a line. Every line goes to stderr as
 // "[I] text", "[W] text" or "[E] text", to the log file once one is opened (up to its cap),
-// and to any sinks that were added (tests capture the log that way).
+// and to any sinks that were added (tests capture the log that way). Sinks see each line at
+// once; stderr and the file get it from a buffer, so a line costs no system call: the buffer
+// is written out with every warning or error, once its oldest line is kFlushIntervalSeconds
+// old (checked with every line and by FlushIfDue, which the game calls after every frame),
+// by Flush, and at exit.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -28,6 +32,11 @@ public:
     // "<name>.prev" so a restart does not lose the log of a crash.
     static bool OpenFile(const std::string& path, std::size_t capBytes = kFileCapBytes);
     static void CloseFile();
+    // Writes out what is buffered for stderr and the file.
+    static void Flush();
+    // Flush, when the oldest buffered line has waited kFlushIntervalSeconds.
+    static void FlushIfDue();
+    static constexpr double kFlushIntervalSeconds = 0.2;
 
     // Stops echoing to stderr (benchmarks); the file and sinks still receive lines.
     static void SetStderrEnabled(bool enabled);

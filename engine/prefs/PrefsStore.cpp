@@ -429,7 +429,7 @@ void PrefsStore::KeepInMemory(const std::string& reason, sqlite3* source) {
     if (memory && source) CopyValues(source, memory);
     // A file given up on mid-run is left as the failure found it: no checkpoint on close.
     if (_db) sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    Close();
+    Release();
     if (!memory) {
         Log::Error(Cat("PrefsStore: the in-memory store ", problem.what));
         return;
@@ -439,10 +439,22 @@ void PrefsStore::KeepInMemory(const std::string& reason, sqlite3* source) {
 
 bool PrefsStore::Adopt(sqlite3* db, const std::string& path) {
     _db = db;
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* activity, void*, void*) {
+            ++static_cast<Activity*>(activity)->statements;
+            return 0;
+        },
+        &_activity);
+    sqlite3_commit_hook(
+        db,
+        [](void* activity) {
+            ++static_cast<Activity*>(activity)->commits;
+            return 0;
+        },
+        &_activity);
     const unsigned flags = SQLITE_PREPARE_PERSISTENT;
     const bool ok =
-        sqlite3_prepare_v3(db, "SELECT typeof(value), value FROM prefs WHERE key = ?1", -1, flags, &_getStmt,
-                           nullptr) == SQLITE_OK &&
         sqlite3_prepare_v3(db,
                            "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
@@ -450,61 +462,90 @@ bool PrefsStore::Adopt(sqlite3* db, const std::string& path) {
         sqlite3_prepare_v3(db, "DELETE FROM prefs WHERE key = ?1", -1, flags, &_deleteStmt, nullptr) == SQLITE_OK;
     if (!ok) {
         Log::Error(Cat("PrefsStore: ", sqlite3_errmsg(db)));
-        Close();
+        Release();
         return false;
     }
     _path = path;
+    LoadValues();
     return true;
 }
 
-void PrefsStore::Close() {
-    for (sqlite3_stmt** stmt : {&_getStmt, &_setStmt, &_deleteStmt}) {
+void PrefsStore::LoadValues() {
+    _values.clear();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(_db, "SELECT key, typeof(value), value FROM prefs", -1, &st, nullptr) != SQLITE_OK) {
+        Log::Error(Cat("PrefsStore: cannot read the stored values: ", sqlite3_errmsg(_db)));
+        return;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* key = static_cast<const char*>(sqlite3_column_blob(st, 0));
+        Stored value;
+        if (SameName(sqlite3_column_text(st, 1), "integer")) {
+            value.kind = Stored::Kind::Integer;
+            value.integer = sqlite3_column_int64(st, 2);
+        } else if (SameName(sqlite3_column_text(st, 1), "text")) {
+            value.kind = Stored::Kind::Text;
+            const auto* text = static_cast<const char*>(sqlite3_column_blob(st, 2));
+            value.text.assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 2)));
+        }
+        _values.insert_or_assign(std::string(key ? key : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0))),
+                                 std::move(value));
+    }
+    if (rc != SQLITE_DONE) Log::Error(Cat("PrefsStore: cannot read the stored values: ", sqlite3_errmsg(_db)));
+    sqlite3_finalize(st);
+}
+
+void PrefsStore::Release() {
+    for (sqlite3_stmt** stmt : {&_setStmt, &_deleteStmt}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
     if (_db) sqlite3_close_v2(_db);
     _db = nullptr;
     _path.clear();
+    _values.clear();
+    _inTransaction = false;
+}
+
+void PrefsStore::Close() {
+    // A batch still open is committed first: what was written is kept.
+    if (_batchDepth > 0) {
+        _batchDepth = 1;
+        CommitBatch();
+    }
+    Release();
+    _batchFailed = false;
+    _batchWrites.clear();
 }
 
 bool PrefsStore::IsOpen() const { return _db != nullptr; }
 
-bool PrefsStore::FindRow(const std::string& key) const {
-    if (!_getStmt) return false;
-    BindKey(_getStmt, key);
-    const int rc = sqlite3_step(_getStmt);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) Log::Error(Cat("PrefsStore: cannot read \"", key, "\": ", sqlite3_errmsg(_db)));
-    return false;
+const PrefsStore::Stored* PrefsStore::Find(const std::string& key) const {
+    const auto it = _values.find(key);
+    return it == _values.end() ? nullptr : &it->second;
 }
 
 int PrefsStore::GetInt(const std::string& key, int defaultValue) const {
-    if (!_getStmt) return defaultValue;
-    StatementUse use{_getStmt};
-    if (!FindRow(key) || !SameName(sqlite3_column_text(_getStmt, 0), "integer")) return defaultValue;
+    const Stored* stored = Find(key);
+    if (!stored || stored->kind != Stored::Kind::Integer) return defaultValue;
     // Only our own writes are trusted; a wider integer from elsewhere is a mismatch too.
-    const sqlite3_int64 value = sqlite3_column_int64(_getStmt, 1);
+    const long long value = stored->integer;
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return defaultValue;
     return static_cast<int>(value);
 }
 
 std::optional<std::string> PrefsStore::FindString(const std::string& key) const {
-    if (!_getStmt) return std::nullopt;
-    StatementUse use{_getStmt};
-    if (!FindRow(key) || !SameName(sqlite3_column_text(_getStmt, 0), "text")) return std::nullopt;
-    const auto* text = static_cast<const char*>(sqlite3_column_blob(_getStmt, 1));
-    return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(_getStmt, 1)));
+    const Stored* stored = Find(key);
+    if (!stored || stored->kind != Stored::Kind::Text) return std::nullopt;
+    return stored->text;
 }
 
 std::string PrefsStore::GetString(const std::string& key, const std::string& defaultValue) const {
     return FindString(key).value_or(defaultValue);
 }
 
-bool PrefsStore::HasKey(const std::string& key) const {
-    if (!_getStmt) return false;
-    StatementUse use{_getStmt};
-    return FindRow(key);
-}
+bool PrefsStore::HasKey(const std::string& key) const { return Find(key) != nullptr; }
 
 std::vector<PrefsStore::Entry> PrefsStore::All() const {
     std::vector<Entry> out;
@@ -533,7 +574,39 @@ int PrefsStore::StepWrite(const std::string& key, const Value& value) {
         sqlite3_bind_text(stmt, 2, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
     // Outside an explicit transaction each statement commits on its own, and with
     // synchronous=FULL the commit is on disk when step returns.
-    return sqlite3_step(stmt);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) return rc;
+    // The copy in memory follows only what the connection took.
+    if (const int* number = std::get_if<int>(&value)) {
+        _values.insert_or_assign(key, Stored{Stored::Kind::Integer, *number, {}});
+    } else if (const auto* text = std::get_if<std::string_view>(&value)) {
+        _values.insert_or_assign(key, Stored{Stored::Kind::Text, 0, std::string(*text)});
+    } else {
+        _values.erase(key);
+    }
+    return rc;
+}
+
+void PrefsStore::FallBackToMemory(int rc) {
+    Problem problem;
+    Describe(_db, rc, &problem);
+    const std::string reason = Cat(_path, " ", problem.what);
+    // The file goes back to what it held before the batch; the batch's values follow it
+    // into memory, as every later one does.
+    if (_db && !sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    _inTransaction = false;
+    auto writes = std::move(_batchWrites);
+    _batchWrites.clear();
+    _batchFailed = _batchDepth > 0;
+    KeepInMemory(reason, _db);
+    for (const auto& [key, owned] : writes) {
+        if (!_setStmt) break;
+        Value value = std::monostate{};
+        if (const int* number = std::get_if<int>(&owned)) value = *number;
+        if (const auto* text = std::get_if<std::string>(&owned)) value = std::string_view(*text);
+        if (StepWrite(key, value) != SQLITE_DONE)
+            Log::Error(Cat("PrefsStore: cannot keep \"", key, "\" in memory: ", sqlite3_errmsg(_db)));
+    }
 }
 
 bool PrefsStore::RunWrite(const std::string& key, const Value& value) {
@@ -541,19 +614,57 @@ bool PrefsStore::RunWrite(const std::string& key, const Value& value) {
         Log::Error(Cat("PrefsStore: cannot write \"", key, "\": the store is not open"));
         return false;
     }
+    if (_batchDepth > 0 && IsSaving() && !_inTransaction) {
+        const int rc = sqlite3_exec(_db, "BEGIN", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            FallBackToMemory(rc);
+            if (_setStmt && StepWrite(key, value) != SQLITE_DONE)
+                Log::Error(Cat("PrefsStore: cannot keep \"", key, "\" in memory: ", sqlite3_errmsg(_db)));
+            return false;
+        }
+        _inTransaction = true;
+    }
     const int rc = StepWrite(key, value);
-    if (rc == SQLITE_DONE) return IsSaving();
+    if (rc == SQLITE_DONE) {
+        if (_inTransaction) {
+            OwnedValue owned = std::monostate{};
+            if (const int* number = std::get_if<int>(&value)) owned = *number;
+            if (const auto* text = std::get_if<std::string_view>(&value)) owned = std::string(*text);
+            _batchWrites.emplace_back(key, std::move(owned));
+        }
+        return IsSaving();
+    }
     if (!IsSaving()) {
         Log::Error(Cat("PrefsStore: cannot keep \"", key, "\" in memory: ", sqlite3_errmsg(_db)));
         return false;
     }
     // The first write that fails ends saving for this run, so the player is told once and
     // every later value still reads back as it was set.
-    Problem problem;
-    Describe(_db, rc, &problem);
-    KeepInMemory(Cat(_path, " ", problem.what), _db);
+    FallBackToMemory(rc);
     if (_setStmt && StepWrite(key, value) != SQLITE_DONE)
         Log::Error(Cat("PrefsStore: cannot keep \"", key, "\" in memory: ", sqlite3_errmsg(_db)));
+    return false;
+}
+
+void PrefsStore::BeginBatch() {
+    if (_batchDepth++ == 0) _batchFailed = false;
+}
+
+bool PrefsStore::CommitBatch() {
+    if (_batchDepth == 0) return IsSaving();
+    if (--_batchDepth > 0) return IsSaving() && !_batchFailed;
+    const bool failedBefore = _batchFailed;
+    _batchFailed = false;
+    if (!_inTransaction) return IsSaving() && !failedBefore;
+    // With synchronous=FULL the whole batch is on disk when the commit returns.
+    const int rc = sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        _inTransaction = false;
+        _batchWrites.clear();
+        return true;
+    }
+    FallBackToMemory(rc);
+    _batchFailed = false;
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/World.h"
 #include "game/core/GameSaveData.h"
+#include "game/core/SaveMoment.h"
 #include "game/core/Global.h"
 #include "game/racers/LevelProps.h"
 #include "game/race/CameraMgr.h"
@@ -221,6 +222,7 @@ void GameMgr::GameOver(bool win) {
     UIMgr* ui = UIMgr::Instance.Get();
     if (!ui || ui->HasUI("BalanceUI")) return;
     isWin = win;
+    const SaveMoment levelEnd;
     if (win) PlayerSaver::RaiseLevelId();
     else AddRank(GetRoleNum(), player ? player->roleName : std::string(), true);
     BalanceUI::Open();

@@ -20,6 +20,7 @@
 #include "engine/scene/World.h"
 #include "game/core/GameConst.h"
 #include "game/core/GameSaveData.h"
+#include "game/core/SaveMoment.h"
 #include "game/race/CameraMgr.h"
 #include "game/race/GameMgr.h"
 #include "game/race/LevelEnd.h"
@@ -482,6 +483,7 @@ void Role::RunToEndStand() {
     GameMgr* mgr = GameMgr::Instance.Get();
     LevelEnd* end = mgr ? mgr->levelEnd.Get() : nullptr;
     if (!end) return;
+    const SaveMoment levelEnd; // the player's coins and level are saved in one commit
     rank = end->AddRankRole(this);
     engine::Log::Info(engine::Cat("Role 结束 Rank:", rank));
     raceStats.finishSeconds = mgr->RaceSeconds();

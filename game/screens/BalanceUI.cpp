@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/GameSaveData.h"
+#include "game/core/SaveMoment.h"
 #include "game/core/Global.h"
 #include "game/core/SaturatingAdd.h"
 #include "game/core/SceneMgr.h"
@@ -65,6 +66,7 @@ void BalanceUI::Awake() {
 }
 
 void BalanceUI::Start() {
+    const SaveMoment opening; // the level's analytics rows are recorded in one commit
     // Scene images: the level's own look and the next one's, cycling through four.
     const int m = ((_curLevelId % kSceneKinds) + kSceneKinds) % kSceneKinds;
     const int next = m < kSceneKinds - 1 ? m + 2 : 1;
@@ -161,6 +163,7 @@ void BalanceUI::PayTreble() {
         return;
     }
     _treblePaid = true;
+    const SaveMoment reward; // coins, counter and event each saved in one commit
     const int treble = 3 * mgr->GetCoinByRank(mine->rank);
     PlayerSaver::AddCoin(treble);
     if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(treble);

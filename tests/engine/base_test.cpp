@@ -114,3 +114,27 @@ TEST(DataFolder, ChoosesTheOverrideThenXdgThenHomeAndCreatesPrivateFolders) {
     std::ofstream(dir.File("file")) << "x";
     EXPECT_TRUE(EnsureDataFolder(dir.File("file")).has_value());
 }
+
+TEST(LogFile, InfoLinesWaitForAFlushWhileWarningsAndErrorsTakeEverythingOut) {
+    testsupport::TempDir dir;
+    const std::string path = dir.File("log.txt");
+    const auto contents = [&] {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    ASSERT_TRUE(Log::OpenFile(path));
+    Log::Info("one");
+    Log::Info("two");
+    EXPECT_EQ(contents(), "");
+    Log::Warning("three");
+    EXPECT_EQ(contents(), "[I] one\n[I] two\n[W] three\n");
+    Log::Info("four");
+    Log::Flush();
+    EXPECT_EQ(contents(), "[I] one\n[I] two\n[W] three\n[I] four\n");
+    Log::Info("five");
+    Log::Error("six");
+    EXPECT_EQ(contents(), "[I] one\n[I] two\n[W] three\n[I] four\n[I] five\n[E] six\n");
+    Log::Info("seven");
+    Log::CloseFile();
+    EXPECT_EQ(contents(), "[I] one\n[I] two\n[W] three\n[I] four\n[I] five\n[E] six\n[I] seven\n");
+}

@@ -365,3 +365,116 @@ TEST(PrefsStore, ClosedStoreGivesDefaultsAndRefusesWrites) {
     EXPECT_FALSE(store.SetInt("Coin", 1));
     EXPECT_TRUE(log.Contains("[E] PrefsStore: cannot write \"Coin\": the store is not open"));
 }
+
+// Reads are served from memory: they cost no SQLite statement, and they give what a read of
+// the file would, for values written elsewhere in any type too.
+TEST(PrefsStore, ReadsComeFromMemoryAndMatchTheFile) {
+    TempDir dir;
+    {
+        PrefsStore first;
+        ASSERT_TRUE(first.Open(dir.Path()));
+    }
+    RunSql(dir.File("prefs.db"),
+           "INSERT INTO prefs VALUES('Coin', 250), ('Name', 'Ann'), ('Wide', 4294967296), ('Real', 1.5),"
+           "('Blob', x'00ff'), ('Text5', '5');");
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(dir.Path()));
+    const auto before = store.Counts();
+
+    for (int frame = 0; frame < 100; ++frame) {
+        EXPECT_EQ(store.GetInt("Coin", 0), 250);
+        EXPECT_EQ(store.GetString("Name", ""), "Ann");
+    }
+    EXPECT_EQ(store.GetInt("Wide", -1), -1);
+    EXPECT_EQ(store.GetInt("Real", -1), -1);
+    EXPECT_EQ(store.FindString("Real"), std::nullopt);
+    EXPECT_EQ(store.FindString("Blob"), std::nullopt);
+    EXPECT_TRUE(store.HasKey("Blob"));
+    EXPECT_EQ(store.GetInt("Text5", -1), -1);
+    EXPECT_EQ(store.GetString("Text5", ""), "5");
+    EXPECT_FALSE(store.HasKey("missing"));
+    EXPECT_EQ(store.Counts().statements, before.statements);
+
+    // Every write is still one committed statement, seen by the next read.
+    ASSERT_TRUE(store.SetInt("Coin", 260));
+    ASSERT_TRUE(store.DeleteKey("Name"));
+    EXPECT_EQ(store.Counts().commits, before.commits + 2);
+    EXPECT_EQ(store.GetInt("Coin", 0), 260);
+    EXPECT_FALSE(store.HasKey("Name"));
+    EXPECT_EQ(QueryText(dir.File("prefs.db"), "SELECT value FROM prefs WHERE key = 'Coin'"), "260");
+}
+
+TEST(PrefsStore, ABatchIsOneCommitOnDiskWhenItEnds) {
+    TempDir dir;
+    const std::string db = dir.File("prefs.db");
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(dir.Path()));
+    ASSERT_TRUE(store.SetInt("Coin", 100));
+    const auto before = store.Counts();
+
+    store.BeginBatch();
+    EXPECT_TRUE(store.SetInt("Coin", 160));
+    store.BeginBatch(); // a batch inside another joins it
+    EXPECT_TRUE(store.SetInt("LevelId", 4));
+    EXPECT_TRUE(store.CommitBatch());
+    EXPECT_TRUE(store.SetString("Name", "Ann"));
+    // Read back at once, but not on disk before the batch ends.
+    EXPECT_EQ(store.GetInt("Coin", 0), 160);
+    EXPECT_EQ(store.GetInt("LevelId", 1), 4);
+    EXPECT_EQ(QueryText(db, "SELECT value FROM prefs WHERE key = 'Coin'"), "100");
+    EXPECT_EQ(store.Counts().commits, before.commits);
+    EXPECT_TRUE(store.CommitBatch());
+
+    EXPECT_EQ(store.Counts().commits, before.commits + 1);
+    EXPECT_EQ(QueryText(db, "SELECT value FROM prefs WHERE key = 'Coin'"), "160");
+    EXPECT_EQ(QueryText(db, "SELECT value FROM prefs WHERE key = 'LevelId'"), "4");
+    EXPECT_EQ(QueryText(db, "SELECT value FROM prefs WHERE key = 'Name'"), "Ann");
+
+    // A batch that writes nothing asks nothing of SQLite.
+    const auto idle = store.Counts();
+    { PrefsStore::Batch empty(store); }
+    EXPECT_EQ(store.Counts().statements, idle.statements);
+}
+
+// A batch that cannot be committed fails as a single write does: the file keeps what it held
+// before the batch, one error is logged, and the run goes on in memory with every value set.
+TEST(PrefsStore, AFailedBatchLeavesTheFileAsItWasAndGoesOnInMemory) {
+    using Fault = FaultyDisk::Fault;
+    for (const Fault fault : {Fault::IoError, Fault::Full}) {
+        SCOPED_TRACE(fault == Fault::IoError ? "I/O error" : "disk full");
+        TempDir dir;
+        const std::string db = dir.File("prefs.db");
+        {
+            PrefsStore first;
+            ASSERT_TRUE(first.Open(dir.Path()));
+            first.SetInt("Coin", 300);
+            first.SetInt("CurSkin", 5);
+        }
+        const std::string before = ReadBytes(db);
+        FaultyDisk disk;
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(dir.Path()));
+        LogCapture log;
+
+        store.BeginBatch();
+        store.SetInt("Coin", 360);
+        store.SetInt("LevelId", 2);
+        disk.Set(fault);
+        EXPECT_FALSE(store.CommitBatch());
+        EXPECT_FALSE(store.IsSaving());
+        EXPECT_EQ(log.CountLevel('E'), 1);
+        EXPECT_EQ(store.GetInt("Coin", 0), 360);
+        EXPECT_EQ(store.GetInt("LevelId", 1), 2);
+        EXPECT_EQ(store.GetInt("CurSkin", 0), 5);
+        EXPECT_FALSE(store.SetInt("Coin", 400));
+        EXPECT_EQ(store.GetInt("Coin", 0), 400);
+
+        store.Close();
+        disk.Set(Fault::None);
+        EXPECT_EQ(ReadBytes(db), before);
+        PrefsStore again;
+        ASSERT_TRUE(again.Open(dir.Path()));
+        EXPECT_EQ(again.GetInt("Coin", 0), 300);
+        EXPECT_FALSE(again.HasKey("LevelId"));
+    }
+}
