@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <limits>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,11 @@ using house::HouseAd;
 // of the network (loaded states, the panel, the events queued for the frame) depends on
 // the frames alone, never on how the threads are scheduled.
 //
+// A frame in which nothing falls due (no job, no timer reached, no change of the panel's
+// seconds) is not handed over: its time step is kept, and the thread later runs every kept
+// step as the tick it would have had, before anything newer. The clock, the timers and the
+// events come out exactly as if it had been woken every frame.
+//
 // Everything below `worker` is touched by the network's thread only, except where noted.
 struct HouseAdNetwork::Core : std::enable_shared_from_this<HouseAdNetwork::Core> {
     std::mutex mutex;
@@ -35,6 +41,18 @@ struct HouseAdNetwork::Core : std::enable_shared_from_this<HouseAdNetwork::Core>
     double idle = 0;             // time not yet handed to the network's thread
     std::atomic<int> busy{0};    // timers waiting plus a panel on screen
     std::thread worker;
+    std::uint64_t wakes = 0;     // batches the thread was woken for (main thread)
+
+    // Main thread: ticks held back while nothing falls due, each to run as its own tick.
+    std::vector<double> keptTicks;
+    // What the main thread needs to know when something falls due, written by the
+    // network's thread at the end of each batch (under `mutex`, while the main thread waits).
+    struct Due {
+        double now = 0;
+        double nextTimer = std::numeric_limits<double>::infinity();
+        std::optional<AdPanel> panel; // the panel counting down, with its end
+        double panelEndsAt = 0;
+    } due;
 
     std::atomic<double> failRate{0};
     std::atomic<AdPresenter*> presenter{nullptr};
@@ -71,28 +89,49 @@ struct HouseAdNetwork::Core : std::enable_shared_from_this<HouseAdNetwork::Core>
         std::lock_guard<std::mutex> lock(mutex);
         if (stopping) return;
         HandOverIdle();
+        QueueKeptTicks();
         jobs.push_back(std::move(job));
     }
 
     // Main thread: the frame's time. The network's thread is woken, and waited for, only
-    // when it has work: queued jobs, timers, or a panel counting down. An idle network just
-    // gathers the time until its next job.
+    // when something falls due: queued jobs, a timer reached, or the panel's countdown
+    // moving on. An idle network just gathers the time until its next job.
     void Advance(double step) {
         std::unique_lock<std::mutex> lock(mutex);
         idle += step;
         if (stopping || (jobs.empty() && busy.load() == 0)) return;
         HandOverIdle();
+        if (jobs.empty() && !SomethingFallsDue()) return;
+        QueueKeptTicks();
+        ++wakes;
         running = true;
         wake.notify_one();
         caughtUp.wait(lock, [&] { return stopping || !running; });
     }
 
-    // Under `mutex`.
+    // Under `mutex`, main thread: the time gathered becomes one tick.
     void HandOverIdle() {
         if (idle <= 0) return;
-        const double step = idle;
+        keptTicks.push_back(idle);
         idle = 0;
-        jobs.push_back([this, step] { Tick(step); });
+    }
+
+    void QueueKeptTicks() {
+        for (const double step : keptTicks) jobs.push_back([this, step] { Tick(step); });
+        keptTicks.clear();
+    }
+
+    // Under `mutex`, main thread: whether running the kept ticks would fire a timer or
+    // change the panel, worked out with the very sums the ticks will make.
+    bool SomethingFallsDue() const {
+        double at = due.now;
+        for (const double step : keptTicks) at += step;
+        if (at >= due.nextTimer) return true;
+        if (!due.panel) return false;
+        if (at >= due.panelEndsAt) return true;
+        AdPanel later = *due.panel;
+        later.remaining = float(due.panelEndsAt - at);
+        return later.SecondsLeft() != due.panel->SecondsLeft();
     }
 
     void Stop() {
@@ -105,6 +144,7 @@ struct HouseAdNetwork::Core : std::enable_shared_from_this<HouseAdNetwork::Core>
         if (worker.joinable()) worker.join();
         // Timers and jobs may hold ads, which hold this core: let go of them.
         jobs.clear();
+        keptTicks.clear();
         timers.clear();
         showing.reset();
     }
@@ -122,6 +162,14 @@ struct HouseAdNetwork::Core : std::enable_shared_from_this<HouseAdNetwork::Core>
                 lock.lock();
             }
             busy = int(timers.size()) + (showing ? 1 : 0);
+            due.now = now;
+            due.nextTimer = std::numeric_limits<double>::infinity();
+            for (const Timer& timer : timers) due.nextTimer = std::min(due.nextTimer, timer.at);
+            due.panel.reset();
+            if (showing) {
+                due.panel = showing->panel;
+                due.panelEndsAt = showing->endsAt;
+            }
             running = false;
             caughtUp.notify_all();
         }
@@ -348,6 +396,11 @@ std::shared_ptr<InterstitialAd> HouseAdNetwork::CreateInterstitialAd(const std::
 }
 
 void HouseAdNetwork::Advance(float seconds) { _core->Advance(std::max(0.0f, seconds)); }
+
+std::uint64_t HouseAdNetwork::Wakes() const {
+    std::lock_guard<std::mutex> lock(_core->mutex);
+    return _core->wakes;
+}
 
 std::optional<AdPanel> HouseAdNetwork::ShownPanel() const {
     std::lock_guard<std::mutex> lock(_core->panelMutex);

@@ -14,8 +14,9 @@
 // - The network's thread runs in lockstep with the frames: what the game asks between two
 //   frames waits for the next Advance, which hands it to the thread with the frame's time
 //   and waits until the thread is done. So the same frames give the same loads, panels and
-//   events in the same frames, however the machine schedules the threads; an idle network
-//   costs a frame nothing.
+//   events in the same frames, however the machine schedules the threads. A frame in which
+//   nothing falls due (no request, no load finishing, no second of the countdown passing)
+//   costs nothing: the thread is not woken for it.
 // - Its calls, and those of its ads, are made on the main thread; only its events come
 //   from its own thread.
 // - The presenter, when one is set, is told on the main thread when the panel opens, when
@@ -55,6 +56,8 @@ public:
     std::shared_ptr<InterstitialAd> CreateInterstitialAd(const std::string& adUnitId) override;
     void Advance(float seconds) override;
     std::optional<AdPanel> ShownPanel() const override;
+    // How many times a frame has woken the network's thread so far.
+    std::uint64_t Wakes() const;
     bool CloseEarly() override;
 
     struct Core;

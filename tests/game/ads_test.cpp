@@ -440,6 +440,36 @@ TEST_F(HouseAdsTest, TheNetworkActsOnlyInTheFramesSoItsTimingComesFromTheFramesA
     EXPECT_EQ(screen->heard, (Strings{"Show", "Closed"}));
 }
 
+// A frame in which nothing falls due does not wake the network's thread, yet every event
+// and every second of the countdown still shows in the frame it belongs to.
+TEST_F(HouseAdsTest, TheThreadWakesOnlyWhenSomethingFallsDue) {
+    Start(0);
+    Run(1.6f); // four rewarded loads and an interstitial, each finishing in its own frame
+    EXPECT_EQ(Lines("[I] AdMgr HandleRewardedAdLoaded"), 4);
+    EXPECT_LE(house->Wakes(), 8u) << "start-up, the loads asked and the five loads finishing";
+
+    const std::uint64_t before = house->Wakes();
+    mgr.ShowAd(AdType::RewardTreble, screen);
+    std::vector<std::pair<int, int>> seconds; // (frame, seconds left) at every change
+    int closedAt = -1;
+    for (int frame = 0; frame < 400 && closedAt < 0; ++frame) {
+        world.Step(1 / 60.0f);
+        const auto panel = house->ShownPanel();
+        const int left = panel ? panel->SecondsLeft() : 0;
+        if (seconds.empty() || seconds.back().second != left) seconds.emplace_back(frame, left);
+        if (!screen->heard.empty() && screen->heard.back() == "Closed") closedAt = frame;
+    }
+    EXPECT_EQ(screen->heard, (Strings{"Show", "Completed", "Closed"}));
+    ASSERT_EQ(seconds.size(), 6u);
+    EXPECT_EQ(seconds[0], (std::pair{0, 5}));
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i].second, 5 - int(i));
+        EXPECT_NEAR(seconds[i].first - seconds[i - 1].first, 60, 1) << "second " << i;
+    }
+    EXPECT_EQ(closedAt, seconds.back().first) << "the close comes with the panel going away";
+    EXPECT_LE(house->Wakes() - before, 8u) << "the show, five seconds, the close and the reload";
+}
+
 TEST_F(HouseAdsTest, WithEveryLoadFailingRequestsReportNothingAndRewardedSlotsKeepRetrying) {
     Start(1);
     Run(1.6f);
