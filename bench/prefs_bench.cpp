@@ -1,5 +1,5 @@
-// Cost of one preferences write (a committed, synced transaction) and one read, on a store
-// in a fresh temporary folder.
+// Cost of one preferences write (a committed, synced transaction), of a level's end (coins
+// and level, one batch) and of one read, on a store in a fresh temporary folder.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -36,6 +36,17 @@ void BM_SetInt(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(bench.store.SetInt("Coin", ++value));
 }
 BENCHMARK(BM_SetInt);
+
+void BM_LevelEndBatch(benchmark::State& state) {
+    BenchStore bench;
+    int value = 0;
+    for (auto _ : state) {
+        engine::PrefsStore::Batch batch(bench.store);
+        bench.store.SetInt("Coin", ++value);
+        bench.store.SetInt("LevelId", value);
+    }
+}
+BENCHMARK(BM_LevelEndBatch);
 
 void BM_GetInt(benchmark::State& state) {
     BenchStore bench;

@@ -2,6 +2,7 @@
 // offer, the finish with places and coins, the end sprint, hurts, the camera, and levels the
 // race refuses.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <climits>
 #include <string>
@@ -11,6 +12,8 @@
 #include "engine/nav/NavSurface.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/analytics/EventLog.h"
+#include "engine/base/Text.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -158,6 +161,52 @@ TEST_F(RaceTest, FinishingSecondPaysItsPlaceAndPassesTheLevel) {
     EXPECT_EQ(PlayerSaver::GetLevelId(), 2);
     EXPECT_EQ(PlayerSaver::GetCoin(), 50) << "four racers pay 60, 50, 40, 30";
     EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
+}
+
+// Racing frames save nothing and so ask nothing of SQLite; the finish saves the coins and the
+// level in one commit, on disk when the frame is over, and the results screen records its
+// level rows in one commit of the analytics record.
+TEST_F(RaceTest, RacingAsksNothingOfTheStoresAndALevelsEndCommitsOncePerStore) {
+    engine::PrefsStore& prefs = engine::PrefsStore::Shared();
+    engine::EventLog& events = engine::EventLog::Shared();
+    ASSERT_TRUE(events.Start(data.Path(), "app", "test")); // the boot scene would start it
+    StartLevel("1");
+    RunUntilPlay();
+    const auto racing = prefs.Counts();
+    const auto racingEvents = events.Commits();
+    RunFor(1);
+    EXPECT_EQ(prefs.Counts().statements, racing.statements) << "the HUD and the report read coins every frame";
+    EXPECT_EQ(events.Commits(), racingEvents);
+
+    const engine::Vec3 end = Mgr().levelEnd->endPoint->transform().Position();
+    Mgr().robots[0]->transform().SetPosition(end);
+    Frame();
+    ThePlayer().transform().SetPosition(end + engine::Vec3(0.5f, 0, 0));
+    const auto finish = prefs.Counts();
+    Frame();
+    ASSERT_EQ(ThePlayer().rank, 2);
+    EXPECT_EQ(prefs.Counts().commits, finish.commits + 1);
+    {
+        sqlite3* file = nullptr;
+        ASSERT_EQ(sqlite3_open(prefs.Path().c_str(), &file), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(file, "SELECT key, value FROM prefs WHERE key IN ('Coin', 'LevelId') ORDER BY key", -1, &st,
+                           nullptr);
+        std::vector<std::string> saved;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            saved.push_back(engine::Cat(sqlite3_column_text(st, 0), "=", sqlite3_column_int(st, 1)));
+        sqlite3_finalize(st);
+        sqlite3_close(file);
+        EXPECT_EQ(saved, (std::vector<std::string>{"Coin=50", "LevelId=2"}));
+    }
+
+    const auto resultsEvents = events.Commits();
+    for (int i = 0; i < 60; ++i) {
+        const auto before = events.Commits();
+        Frame();
+        EXPECT_LE(events.Commits(), before + 1) << "frame " << i;
+    }
+    EXPECT_EQ(events.Commits(), resultsEvents + 1) << "mission completed and its level event, together";
 }
 
 TEST_F(RaceTest, TheWinnerSprintsAndThePlatformsPayTheirMultiplier) {

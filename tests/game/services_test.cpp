@@ -99,4 +99,44 @@ TEST_F(ServicesTest, AnalyticsOnAFailingDiskSaysSoOnceAndTheGameGoesOn) {
     }
 }
 
+// A batch's rows go to the file in one commit; a batch that cannot be written is said once,
+// as a single failing event is, and nothing recorded before it is lost.
+TEST_F(ServicesTest, AnalyticsBatchesCommitOnceAndAFailedOneKeepsWhatWasRecorded) {
+    engine::SetCurrentDataFolder(data.Path());
+    testsupport::FaultyDisk disk;
+    AnalyticsMgr::Init();
+    engine::EventLog& events = engine::EventLog::Shared();
+    AnalyticsMgr::OnMissionBegin(1);
+    const auto before = events.Commits();
+    events.BeginBatch();
+    AnalyticsMgr::OnMissionCompleted(1);
+    AnalyticsMgr::OnEvent("Level1", "1");
+    EXPECT_EQ(events.Commits(), before);
+    EXPECT_TRUE(events.CommitBatch());
+    EXPECT_EQ(events.Commits(), before + 1);
+
+    AnalyticsMgr::OnMissionBegin(2);
+    testsupport::LogCapture log;
+    {
+        engine::EventLog::Batch batch(events);
+        AnalyticsMgr::OnMissionCompleted(2);
+        AnalyticsMgr::OnEvent("Level2", "2");
+        disk.Set(testsupport::FaultyDisk::Fault::IoError);
+    }
+    AnalyticsMgr::OnMissionBegin(3);
+    EXPECT_EQ(log.CountLevel('E'), 1);
+    disk.Set(testsupport::FaultyDisk::Fault::None);
+    events.Close();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(data.File("analytics.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT kind || ' ' || name FROM events ORDER BY rowid", -1, &st, nullptr);
+    std::vector<std::string> rows;
+    while (sqlite3_step(st) == SQLITE_ROW) rows.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, (std::vector<std::string>{"begin 1", "completed 1", "custom Level1", "begin 2"}));
+}
+
 } // namespace
