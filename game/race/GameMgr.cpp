@@ -222,7 +222,7 @@ void GameMgr::GameOver(bool win) {
     UIMgr* ui = UIMgr::Instance.Get();
     if (!ui || ui->HasUI("BalanceUI")) return;
     isWin = win;
-    const SaveMoment levelEnd;
+    const SaveMoment saving; // what the race's end saves, one commit per store
     if (win) PlayerSaver::RaiseLevelId();
     else AddRank(GetRoleNum(), player ? player->roleName : std::string(), true);
     BalanceUI::Open();

@@ -483,7 +483,7 @@ void Role::RunToEndStand() {
     GameMgr* mgr = GameMgr::Instance.Get();
     LevelEnd* end = mgr ? mgr->levelEnd.Get() : nullptr;
     if (!end) return;
-    const SaveMoment levelEnd; // the player's coins and level are saved in one commit
+    const SaveMoment saving; // the player's coins and level are saved in one commit
     rank = end->AddRankRole(this);
     engine::Log::Info(engine::Cat("Role 结束 Rank:", rank));
     raceStats.finishSeconds = mgr->RaceSeconds();

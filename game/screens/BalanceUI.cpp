@@ -163,7 +163,7 @@ void BalanceUI::PayTreble() {
         return;
     }
     _treblePaid = true;
-    const SaveMoment reward; // coins, counter and event each saved in one commit
+    const SaveMoment reward; // the coins and the counter in one commit
     const int treble = 3 * mgr->GetCoinByRank(mine->rank);
     PlayerSaver::AddCoin(treble);
     if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(treble);
