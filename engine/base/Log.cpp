@@ -20,6 +20,7 @@ struct LogState {
     std::string toStderrPending; // lines not yet written to stderr
     std::string toFilePending;   // lines not yet written to the file
     std::chrono::steady_clock::time_point oldestPending;
+    double flushInterval = Log::kFlushIntervalSeconds;
     int nextSinkId = 1;
     std::vector<std::pair<int, Log::Sink>> sinks;
 };
@@ -89,10 +90,11 @@ void Log::Write(LogLevel level, std::string_view text) {
 void Log::FlushIfDue() {
     const LogState& s = State();
     if (s.toStderrPending.empty() && s.toFilePending.empty()) return;
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - s.oldestPending).count() >=
-        kFlushIntervalSeconds)
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - s.oldestPending).count() >= s.flushInterval)
         Flush();
 }
+
+void Log::SetFlushInterval(double seconds) { State().flushInterval = seconds; }
 
 void Log::Flush() {
     LogState& s = State();

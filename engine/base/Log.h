@@ -34,9 +34,12 @@ public:
     static void CloseFile();
     // Writes out what is buffered for stderr and the file.
     static void Flush();
-    // Flush, when the oldest buffered line has waited kFlushIntervalSeconds.
+    // Flush, when the oldest buffered line has waited the flush interval.
     static void FlushIfDue();
     static constexpr double kFlushIntervalSeconds = 0.2;
+    // How long an information line may wait in the buffer (kFlushIntervalSeconds unless
+    // changed; a test sets a long one so that a slow machine cannot flush early).
+    static void SetFlushInterval(double seconds);
 
     // Stops echoing to stderr (benchmarks); the file and sinks still receive lines.
     static void SetStderrEnabled(bool enabled);

@@ -123,6 +123,7 @@ TEST(LogFile, InfoLinesWaitForAFlushWhileWarningsAndErrorsTakeEverythingOut) {
         return std::string((std::istreambuf_iterator<char>(in)), {});
     };
     ASSERT_TRUE(Log::OpenFile(path));
+    Log::SetFlushInterval(3600); // no flush by age while the test reads the file
     Log::Info("one");
     Log::Info("two");
     EXPECT_EQ(contents(), "");
@@ -136,5 +137,6 @@ TEST(LogFile, InfoLinesWaitForAFlushWhileWarningsAndErrorsTakeEverythingOut) {
     EXPECT_EQ(contents(), "[I] one\n[I] two\n[W] three\n[I] four\n[I] five\n[E] six\n");
     Log::Info("seven");
     Log::CloseFile();
+    Log::SetFlushInterval(Log::kFlushIntervalSeconds);
     EXPECT_EQ(contents(), "[I] one\n[I] two\n[W] three\n[I] four\n[I] five\n[E] six\n[I] seven\n");
 }
