@@ -43,7 +43,6 @@ in vec3 vWorld;
 in vec3 vNormal;
 uniform vec4 uColor;
 uniform bool uUnlit;
-uniform bool uWater;
 uniform float uTime;
 uniform vec3 uCameraPosition;
 uniform vec3 uToSun;       // unit vector toward the sun
@@ -66,7 +65,6 @@ out vec4 fragColor;
 in vec3 vPattern;
 in vec3 vPatternNormal;
 flat in vec3 vHalf;
-uniform int uPattern;      // SurfacePattern
 uniform vec4 uColor2;
 uniform float uPatternScale;
 uniform float uShine;
@@ -88,18 +86,6 @@ float SunVisibility(vec3 world, float facing) {
     float bias = mix(0.004, 0.0015, facing);
     float lit = texture(uShadowMap, vec3(p.xy, p.z - bias));
     return mix(1.0 - uShadowStrength, 1.0, lit);
-}
-
-// Small moving ripples: the slope of a few travelling waves, calmer far away where they
-// would only shimmer.
-vec3 WaterNormal(vec2 xz, float distance) {
-    vec2 slope = vec2(0.0);
-    slope += 0.10 * cos(dot(xz, vec2(0.55, 0.83)) * 1.7 + uTime * 1.6) * vec2(0.55, 0.83);
-    slope += 0.07 * cos(dot(xz, vec2(-0.92, 0.38)) * 2.9 + uTime * 2.1) * vec2(-0.92, 0.38);
-    slope += 0.05 * cos(dot(xz, vec2(0.20, -0.98)) * 5.3 + uTime * 2.7) * vec2(0.20, -0.98);
-    slope += 0.03 * cos(dot(xz, vec2(0.71, -0.70)) * 9.1 + uTime * 3.3) * vec2(0.71, -0.70);
-    slope *= clamp(1.4 - distance / 45.0, 0.0, 1.0);
-    return normalize(vec3(-slope.x, 1.0, -slope.y));
 }
 
 #ifdef PATTERNS
@@ -126,42 +112,42 @@ void Pattern(vec3 p, vec2 f, vec2 q, vec2 halfSize, out float t, out float tone,
     tone = 1.0;
     glow = 0.0;
     paint = vec4(0.0);
-    if (uPattern == 2) { // bricks: a wall of little bricks and mortar
+    if (PATTERN == 2) { // bricks: a wall of little bricks and mortar
         float row = floor(f.y * 4.0);
         vec2 cell = vec2(f.x * 2.0 + 0.5 * mod(row, 2.0), f.y * 4.0);
         vec2 e = min(fract(cell), 1.0 - fract(cell)) / vec2(2.0, 4.0);
         t = 1.0 - Cover(min(e.x, e.y) - 0.03);
         tone = 0.85 + 0.3 * Hash(floor(cell));
-    } else if (uPattern == 3) { // stripes across the length
+    } else if (PATTERN == 3) { // stripes across the length
         t = Cover(sin(p.z * TAU));
-    } else if (uPattern == 4) { // diagonal stripes
+    } else if (PATTERN == 4) { // diagonal stripes
         t = Cover(sin((p.x + p.y + p.z) * TAU));
-    } else if (uPattern == 5) { // dots in staggered rows
+    } else if (PATTERN == 5) { // dots in staggered rows
         vec2 c = vec2(f.x + 0.5 * mod(floor(f.y), 2.0), f.y);
         t = Cover(0.3 - length(fract(c) - 0.5));
-    } else if (uPattern == 6) { // checker
+    } else if (PATTERN == 6) { // checker
         t = Cover(sin(f.x * 3.14159) * sin(f.y * 3.14159));
-    } else if (uPattern == 7) { // wood: growth rings along the length with grain
+    } else if (PATTERN == 7) { // wood: growth rings along the length with grain
         float r = length(p.xy + vec2(0.35, 0.9)) * 5.0 + 0.8 * Noise(vec2(p.z * 2.0, p.x * 9.0));
         t = smoothstep(0.2, 0.8, 0.5 + 0.5 * sin(r * TAU));
         tone = 0.9 + 0.2 * Noise(vec2(p.x * 30.0, p.z * 2.0));
-    } else if (uPattern == 8) { // stone: uneven flagstones
+    } else if (PATTERN == 8) { // stone: uneven flagstones
         vec2 c = f * vec2(1.6, 2.2) + 0.18 * vec2(Noise(f * 4.0), Noise(f * 4.0 + 7.3));
         c.x += 0.5 * mod(floor(c.y), 2.0);
         vec2 e = min(fract(c), 1.0 - fract(c));
         t = 1.0 - Cover(min(e.x, e.y) - 0.06);
         tone = 0.8 + 0.35 * Hash(floor(c)) + 0.1 * Noise(f * 12.0);
-    } else if (uPattern == 9) { // marble: thin winding veins
+    } else if (PATTERN == 9) { // marble: thin winding veins
         float v = abs(sin((p.x * 1.3 + p.z * 0.7 + p.y + 0.9 * Noise(p.xz * 3.0 + p.y)) * TAU * 0.8));
         t = 1.0 - smoothstep(0.0, 0.12 + fwidth(v), v);
         tone = 0.95 + 0.05 * Noise(p.xz * 8.0);
-    } else if (uPattern == 10) { // waves
+    } else if (PATTERN == 10) { // waves
         float w = (p.z + 0.12 * sin((p.x + p.y) * TAU * 1.5)) * TAU;
         t = Cover(sin(w) - 0.45);
-    } else if (uPattern == 11 || uPattern == 12) { // stars, hearts
+    } else if (PATTERN == 11 || PATTERN == 12) { // stars, hearts
         vec2 c = vec2(f.x + 0.5 * mod(floor(f.y), 2.0), f.y);
         vec2 d = fract(c) - 0.5;
-        if (uPattern == 11) {
+        if (PATTERN == 11) {
             float a = atan(d.x, d.y);
             float k = cos(a * 5.0);
             t = Cover(0.17 + 0.16 * k * k * k - length(d));
@@ -170,57 +156,57 @@ void Pattern(vec3 p, vec2 f, vec2 q, vec2 halfSize, out float t, out float tone,
             float m = h.x * h.x + h.y * h.y - 1.0;
             t = Cover(h.x * h.x * h.y * h.y * h.y - m * m * m);
         }
-    } else if (uPattern == 13) { // rainbow bands
+    } else if (PATTERN == 13) { // rainbow bands
         paint = vec4(mix(Hue((p.z + p.x) * 0.7 + p.y * 2.0), vec3(1.0), 0.1), 1.0);
-    } else if (uPattern == 14) { // zigzag
+    } else if (PATTERN == 14) { // zigzag
         float y = f.y + abs(fract(f.x) - 0.5);
         t = Cover(sin(y * TAU));
-    } else if (uPattern == 15) { // honeycomb
+    } else if (PATTERN == 15) { // honeycomb
         vec2 r = vec2(1.0, 1.732);
         vec2 a = mod(f, r) - 0.5 * r, b = mod(f - 0.5 * r, r) - 0.5 * r;
         vec2 g = dot(a, a) < dot(b, b) ? a : b;
         float d = max(abs(g.x), dot(abs(g), vec2(0.5, 0.866)));
         t = Cover(d - 0.42);
         tone = 1.1 - 0.5 * d;
-    } else if (uPattern == 16) { // grass: blades and light tufts
+    } else if (PATTERN == 16) { // grass: blades and light tufts
         float n = Noise(vec2(f.x * 14.0, f.y * 3.0)) * 0.6 + Noise(f * 5.0) * 0.4;
         t = smoothstep(0.45, 0.75, n);
         tone = 0.85 + 0.3 * Noise(vec2(f.x * 30.0, f.y * 6.0));
-    } else if (uPattern == 17) { // ice: white cracks over a cold gradient
+    } else if (PATTERN == 17) { // ice: white cracks over a cold gradient
         float v = abs(Noise(f * 2.5) - 0.5) + 0.35 * abs(Noise(f * 7.0) - 0.5);
         t = 1.0 - Cover(v - 0.05);
         tone = 0.9 + 0.2 * (q.y / max(halfSize.y, 1e-3));
-    } else if (uPattern == 18) { // lava: dark crust split by glowing cracks
+    } else if (PATTERN == 18) { // lava: dark crust split by glowing cracks
         float v = abs(Noise(f * 2.2) - 0.5) + 0.4 * abs(Noise(f * 6.0 + 3.1) - 0.5);
         float crack = 1.0 - smoothstep(0.03, 0.14, v);
         t = crack;
         glow = crack * (0.75 + 0.25 * sin(uTime * 3.0 + f.x * 4.0 + f.y * 3.0));
         tone = 0.8 + 0.4 * Noise(f * 9.0);
-    } else if (uPattern == 19) { // glass: two bright streaks across a clear body
+    } else if (PATTERN == 19) { // glass: two bright streaks across a clear body
         float s = fract((f.x + f.y) * 0.6);
         t = max(Cover(0.07 - abs(s - 0.3)), Cover(0.03 - abs(s - 0.45)));
-    } else if (uPattern == 20) { // circuit: glowing traces and pads
+    } else if (PATTERN == 20) { // circuit: glowing traces and pads
         vec2 c = f * 3.0, i = floor(c), r = fract(c) - 0.5;
         float h = Hash(i);
         float d = h > 0.5 ? abs(r.y) : abs(r.x);
         float pad = h > 0.75 ? Cover(0.2 - length(r)) : 0.0;
         t = max(Cover(0.08 - d), pad);
         glow = t;
-    } else if (uPattern == 21) { // plaid: broad crossing bands and fine lines
+    } else if (PATTERN == 21) { // plaid: broad crossing bands and fine lines
         float bx = Cover(sin(f.x * TAU) - 0.2), by = Cover(sin(f.y * TAU) - 0.2);
         float lines = max(Cover(0.03 - abs(fract(f.x + 0.25) - 0.5)), Cover(0.03 - abs(fract(f.y + 0.25) - 0.5)));
         t = max(0.45 * (bx + by), lines);
-    } else if (uPattern == 22) { // gem: a cut stone, facets round a flat table
+    } else if (PATTERN == 22) { // gem: a cut stone, facets round a flat table
         vec2 c = q / max(halfSize, vec2(1e-3));
         float sector = floor((atan(c.y, c.x) + 3.14159) / TAU * 8.0);
         float table = Cover(0.45 - max(abs(c.x), abs(c.y)));
         tone = mix(0.6 + 0.6 * Hash(vec2(sector, dot(vPatternNormal, vec3(1.0, 2.0, 3.0)))), 1.25, table);
         t = table * 0.5;
-    } else if (uPattern == 23) { // rivets in the corners of a metal plate
+    } else if (PATTERN == 23) { // rivets in the corners of a metal plate
         vec2 c = halfSize - abs(q);
         t = Cover(0.035 - length(c - vec2(min(0.08, halfSize.x * 0.5), min(0.08, halfSize.y * 0.5))));
         tone = 0.95 + 0.1 * Noise(vec2(f.x * 40.0, f.y * 2.0));
-    } else if (uPattern == 24) { // confetti: bright little squares
+    } else if (PATTERN == 24) { // confetti: bright little squares
         vec2 c = f * 4.0, i = floor(c), r = fract(c) - 0.5;
         float h = Hash(i);
         float piece = h > 0.4 ? Cover(0.28 - max(abs(r.x), abs(r.y))) : 0.0;
@@ -228,6 +214,21 @@ void Pattern(vec3 p, vec2 f, vec2 q, vec2 halfSize, out float t, out float tone,
     }
 }
 #endif
+
+// The water is a program of its own: a branch on a uniform still costs a software
+// rasterizer both sides, and every other surface would pay for the water's waves.
+#ifdef WATER
+// Small moving ripples: the slope of a few travelling waves, calmer far away where they
+// would only shimmer.
+vec3 WaterNormal(vec2 xz, float distance) {
+    vec2 slope = vec2(0.0);
+    slope += 0.10 * cos(dot(xz, vec2(0.55, 0.83)) * 1.7 + uTime * 1.6) * vec2(0.55, 0.83);
+    slope += 0.07 * cos(dot(xz, vec2(-0.92, 0.38)) * 2.9 + uTime * 2.1) * vec2(-0.92, 0.38);
+    slope += 0.05 * cos(dot(xz, vec2(0.20, -0.98)) * 5.3 + uTime * 2.7) * vec2(0.20, -0.98);
+    slope += 0.03 * cos(dot(xz, vec2(0.71, -0.70)) * 9.1 + uTime * 3.3) * vec2(0.71, -0.70);
+    slope *= clamp(1.4 - distance / 45.0, 0.0, 1.0);
+    return normalize(vec3(-slope.x, 1.0, -slope.y));
+}
 
 float WaterHash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 float WaterNoise(vec2 p) {
@@ -275,6 +276,7 @@ vec3 WaterColor(vec3 v, float distance) {
     }
     return color;
 }
+#endif
 
 void main() {
     vec3 n = normalize(vNormal);
@@ -282,10 +284,11 @@ void main() {
     float distance = length(toEye);
     vec3 v = toEye / max(distance, 1e-4);
     vec3 color;
+#ifdef WATER
+    color = WaterColor(v, distance);
+#else
     if (uUnlit) {
         color = uColor.rgb;
-    } else if (uWater) {
-        color = WaterColor(v, distance);
     } else {
         float diffuse = max(dot(n, uToSun), 0.0);
         float sun = diffuse > 0.0 ? SunVisibility(vWorld, diffuse) : 1.0;
@@ -324,12 +327,13 @@ void main() {
         color = uColor.rgb * (ambient + uSunColor * diffuse * sun) + uSunColor * specular * sun;
 #endif
     }
+#endif
     float fog = clamp((distance - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
     fragColor = vec4(mix(color, uFogColor, fog * fog), uColor.a);
 }
 )";
 
-std::string WithDefine(const char* source, const char* define) {
+std::string WithDefine(const std::string& source, const std::string& define) {
     std::string text(source);
     const std::size_t line = text.find('\n') + 1; // after #version, which must come first
     return text.insert(line, std::string("#define ") + define + "\n");

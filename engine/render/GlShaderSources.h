@@ -5,14 +5,14 @@
 
 namespace engine::glsl {
 
-// Meshes: lit, unlit (uUnlit) and water (uWater) surfaces with the sun's shadow, the sky
-// light and fog. Compiled a second time with PATTERNS defined for lit surfaces with a
-// pattern (uPattern, uColor2, uPatternScale, uShine, uMetal, uGlow, uBevel), so plain
-// surfaces never pay for them.
+// Meshes: lit and unlit (uUnlit) surfaces with the sun's shadow, the sky light and fog.
+// Compiled again with WATER defined for the water, and with PATTERNS and PATTERN (a
+// SurfacePattern number) defined for lit surfaces with that pattern (uColor2, uPatternScale,
+// uShine, uMetal, uGlow, uBevel), so no surface pays for another's sums.
 extern const char* const kSurfaceVertex;
 extern const char* const kSurfaceFragment;
-// A program's text with "#define NAME" after its #version line.
-std::string WithDefine(const char* source, const char* define);
+// A program's text with "#define NAME" (or "#define NAME VALUE") after its #version line.
+std::string WithDefine(const std::string& source, const std::string& define);
 // Depth only: the sun's shadow map and cameras' depth textures.
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;

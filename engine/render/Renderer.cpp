@@ -8,6 +8,8 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/base/Log.h"
@@ -33,8 +35,15 @@ namespace {
 
 Vec3 Rgb(const Color& c) { return Vec3(c.r, c.g, c.b); }
 
-// Lit surfaces with a pattern are drawn by the patterned program; the rest by the plain one.
-bool IsPatterned(const Material& m) { return m.pattern != SurfacePattern::None && !m.unlit && m.shader != "water"; }
+// Which surface program draws a material: lit surfaces with a pattern by the patterned one,
+// the water by its own, the rest by the plain one. Each is a build of its own, not a branch:
+// a software rasterizer pays for every side of a branch however uniform its condition.
+enum class SurfaceKind { Plain, Patterned, Water };
+SurfaceKind KindOf(const Material& m) {
+    if (m.unlit) return SurfaceKind::Plain;
+    if (m.shader == "water") return SurfaceKind::Water;
+    return m.pattern != SurfacePattern::None ? SurfaceKind::Patterned : SurfaceKind::Plain;
+}
 
 bool SamePattern(const Material& a, const Material& b) {
     return a.pattern == b.pattern && a.color2 == b.color2 && a.scale == b.scale && a.shine == b.shine &&
@@ -82,7 +91,9 @@ struct SunState {
 } // namespace
 
 struct Renderer::Impl {
-    GlProgram surface, patterned, depth, normals, sky, sprite, particle;
+    GlProgram surface, water, depth, normals, sky, sprite, particle;
+    // The patterned surface programs by pattern, each built the first time one is drawn.
+    std::map<SurfacePattern, std::unique_ptr<GlProgram>> patterned;
     GlMeshCache meshes;
     GlTargets targets;
     LabelDrawer labels;
@@ -106,8 +117,8 @@ struct Renderer::Impl {
 
     Impl()
         : surface(glsl::kSurfaceVertex, glsl::kSurfaceFragment, "surface"),
-          patterned(glsl::WithDefine(glsl::kSurfaceVertex, "PATTERNS").c_str(),
-                    glsl::WithDefine(glsl::kSurfaceFragment, "PATTERNS").c_str(), "patterned surface"),
+          water(glsl::WithDefine(glsl::kSurfaceVertex, "WATER").c_str(),
+                glsl::WithDefine(glsl::kSurfaceFragment, "WATER").c_str(), "water"),
           depth(glsl::kDepthVertex, glsl::kDepthFragment, "depth"),
           normals(glsl::kNormalsVertex, glsl::kNormalsFragment, "normals"),
           sky(glsl::kSkyVertex, glsl::kSkyFragment, "sky"),
@@ -191,11 +202,15 @@ struct Renderer::Impl {
                                      Vec3(m * Vec4(mesh->center, 1)), mesh->radius * scale, r->gameObject().Layer(),
                                      r->castShadows});
         }
-        // Fewer state changes: plain surfaces before patterned ones, the same mesh one after
-        // another, meshes in upload order (never heap addresses) so pictures repeat run to run.
+        // Fewer state changes: plain surfaces, then patterned ones by pattern, then the water (last, so the
+        // land in front of it hides its costly pixels before they are shaded), the same mesh one
+        // after another, meshes in upload order (never heap addresses) so pictures repeat run to run.
         std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-            const bool pa = IsPatterned(*a.material), pb = IsPatterned(*b.material);
-            return pa != pb ? pb : a.mesh->order < b.mesh->order;
+            const SurfaceKind ka = KindOf(*a.material), kb = KindOf(*b.material);
+            if (ka != kb) return ka < kb;
+            if (ka == SurfaceKind::Patterned && a.material->pattern != b.material->pattern)
+                return a.material->pattern < b.material->pattern;
+            return a.mesh->order < b.mesh->order;
         });
     }
 
@@ -300,47 +315,65 @@ struct Renderer::Impl {
         glUniform2f(surface.Uniform("uViewport"), float(camera.PixelWidth()), float(camera.PixelHeight()));
     }
 
-    // A patterned material's own uniforms.
-    void SetPattern(const Material& m) {
-        glUniform1i(patterned.Uniform("uPattern"), int(m.pattern));
-        glUniform4f(patterned.Uniform("uColor2"), m.color2.r, m.color2.g, m.color2.b, m.color2.a);
-        glUniform1f(patterned.Uniform("uPatternScale"), m.scale);
-        glUniform1f(patterned.Uniform("uShine"), m.shine);
-        glUniform1f(patterned.Uniform("uMetal"), m.metal);
-        glUniform1f(patterned.Uniform("uGlow"), m.glow);
-        glUniform1f(patterned.Uniform("uBevel"), m.bevel);
+    GlProgram& Patterned(SurfacePattern pattern) {
+        std::unique_ptr<GlProgram>& program = patterned[pattern];
+        if (!program) {
+            const std::string defines = "PATTERNS\n#define PATTERN " + std::to_string(int(pattern));
+            program = std::make_unique<GlProgram>(glsl::WithDefine(glsl::kSurfaceVertex, defines).c_str(),
+                                                  glsl::WithDefine(glsl::kSurfaceFragment, defines).c_str(),
+                                                  "patterned surface");
+        }
+        return *program;
     }
 
-    void DrawSurfaces(const Mat4& viewProjection, int cullingMask, RenderStats& stats) {
+    GlProgram& ProgramOf(const Material& m) {
+        switch (KindOf(m)) {
+        case SurfaceKind::Patterned: return Patterned(m.pattern);
+        case SurfaceKind::Water: return water;
+        default: return surface;
+        }
+    }
+
+    // A patterned material's own uniforms.
+    static void SetPattern(GlProgram& program, const Material& m) {
+        glUniform4f(program.Uniform("uColor2"), m.color2.r, m.color2.g, m.color2.b, m.color2.a);
+        glUniform1f(program.Uniform("uPatternScale"), m.scale);
+        glUniform1f(program.Uniform("uShine"), m.shine);
+        glUniform1f(program.Uniform("uMetal"), m.metal);
+        glUniform1f(program.Uniform("uGlow"), m.glow);
+        glUniform1f(program.Uniform("uBevel"), m.bevel);
+    }
+
+    void DrawSurfaces(const Camera& camera, const Mat4& viewProjection, const SunState& sun,
+                      const RenderSettings& s, float time, RenderStats& stats) {
+        const int cullingMask = camera.cullingMask;
         const Frustum frustum(viewProjection);
-        GLint model = surface.Uniform("uModel"), normal = surface.Uniform("uNormalMatrix"),
-              color = surface.Uniform("uColor"), unlit = surface.Uniform("uUnlit"), water = surface.Uniform("uWater");
+        GlProgram* program = nullptr;
+        GLint model = -1, normal = -1, color = -1, unlit = -1;
         const GlMesh* bound = nullptr;
-        int lastUnlit = -1, lastWater = -1;
-        bool inPatterns = false;
+        int lastUnlit = -1;
         const Material* lastPattern = nullptr;
         for (const DrawItem& d : items) {
             if (!(cullingMask & (1 << d.layer)) || !frustum.Sees(d.center, d.radius)) continue;
-            if (IsPatterned(*d.material)) {
-                // Patterned surfaces come last (Gather): switch programs once.
-                if (!inPatterns) {
-                    inPatterns = true;
-                    patterned.Use();
-                    model = patterned.Uniform("uModel"), normal = patterned.Uniform("uNormalMatrix");
-                    color = patterned.Uniform("uColor"), unlit = patterned.Uniform("uUnlit");
-                    water = patterned.Uniform("uWater");
-                    lastUnlit = lastWater = -1;
-                }
-                if (!lastPattern || !SamePattern(*lastPattern, *d.material)) SetPattern(*(lastPattern = d.material));
+            // The items come grouped by program (Gather): each is switched to once.
+            GlProgram& wanted = ProgramOf(*d.material);
+            if (&wanted != program) {
+                SetSurfaceFrame(*(program = &wanted), camera, viewProjection, sun, s, time);
+                lastPattern = nullptr;
+                model = program->Uniform("uModel"), normal = program->Uniform("uNormalMatrix");
+                color = program->Uniform("uColor"), unlit = program->Uniform("uUnlit");
+                lastUnlit = -1;
             }
+            if (KindOf(*d.material) == SurfaceKind::Patterned &&
+                (!lastPattern || !SamePattern(*lastPattern, *d.material)))
+                SetPattern(*program, *(lastPattern = d.material));
             if (d.mesh != bound) glBindVertexArray((bound = d.mesh)->vao);
             glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(d.model));
             glUniformMatrix3fv(normal, 1, GL_FALSE, glm::value_ptr(d.normalMatrix));
             const Color& c = d.material->color;
             glUniform4f(color, c.r, c.g, c.b, c.a);
-            const int isUnlit = d.material->unlit, isWater = d.material->shader == "water";
+            const int isUnlit = d.material->unlit;
             if (isUnlit != lastUnlit) glUniform1i(unlit, lastUnlit = isUnlit);
-            if (isWater != lastWater) glUniform1i(water, lastWater = isWater);
             glDrawElements(GL_TRIANGLES, d.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
             ++stats.draws;
             stats.triangles += d.mesh->indexCount / 3;
@@ -512,9 +545,7 @@ struct Renderer::Impl {
             DrawReplaced(camera, *replacement, camera.ReplacementTag(), viewProjection, stats);
             return;
         }
-        SetSurfaceFrame(patterned, camera, viewProjection, sun, s, time);
-        SetSurfaceFrame(surface, camera, viewProjection, sun, s, time);
-        DrawSurfaces(viewProjection, camera.cullingMask, stats);
+        DrawSurfaces(camera, viewProjection, sun, s, time, stats);
         if (camera.clearFlags == CameraClearFlags::Skybox) DrawSky(viewProjection, sun, s, time);
         DrawParticles(scene, camera, viewProjection, stats);
         labels.Draw(scene, camera, viewProjection, sprite, [&] { DrawSprites(stats); }, spriteVertices);
