@@ -80,6 +80,13 @@ public:
     // with segment point0-point1 and the radius; each collider once.
     std::vector<Collider*> OverlapCapsule(const Vec3& point0, const Vec3& point1, float radius,
                                           std::uint32_t layerMask = kAllLayers, bool hitTriggers = true);
+    // The same into `found` (cleared first), which keeps its storage from call to call.
+    void OverlapCapsule(const Vec3& point0, const Vec3& point1, float radius, std::vector<Collider*>& found,
+                        std::uint32_t layerMask = kAllLayers, bool hitTriggers = true);
+    // The layers of the colliders OverlapCapsule would find (bit i: some collider on layer i).
+    // One call with the union of several masks answers each of them: AND the result with it.
+    std::uint32_t OverlapCapsuleLayers(const Vec3& point0, const Vec3& point1, float radius,
+                                       std::uint32_t layerMask = kAllLayers, bool hitTriggers = true);
     std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, std::uint32_t layerMask = kAllLayers,
                                          bool hitTriggers = true);
     // The nearest collider along the ray within maxDistance.
