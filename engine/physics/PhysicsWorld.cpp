@@ -676,9 +676,9 @@ void PhysicsWorld::Impl::Poll(bool full) {
         return;
     }
     // Entries a query cannot take yet (being rebuilt) stay listed.
-    if (movedColliders.size() > 1)
-        std::sort(movedColliders.begin(), movedColliders.end(),
-                  [](const ColliderEntry* x, const ColliderEntry* y) { return x->hotRank < y->hotRank; });
+    const auto byRank = [](const ColliderEntry* x, const ColliderEntry* y) { return x->hotRank < y->hotRank; };
+    if (!std::is_sorted(movedColliders.begin(), movedColliders.end(), byRank))
+        std::sort(movedColliders.begin(), movedColliders.end(), byRank);
     std::size_t kept = 0;
     for (ColliderEntry* e : movedColliders) {
         if (e->collider && e->hot && !e->dirty && e->own) {
@@ -689,9 +689,9 @@ void PhysicsWorld::Impl::Poll(bool full) {
         }
     }
     movedColliders.resize(kept);
-    if (movedBodies.size() > 1)
-        std::sort(movedBodies.begin(), movedBodies.end(),
-                  [](const BodyEntry* x, const BodyEntry* y) { return x->serial < y->serial; });
+    const auto bySerial = [](const BodyEntry* x, const BodyEntry* y) { return x->serial < y->serial; };
+    if (!std::is_sorted(movedBodies.begin(), movedBodies.end(), bySerial))
+        std::sort(movedBodies.begin(), movedBodies.end(), bySerial); // the step's write-back lists them in order
     kept = 0;
     for (BodyEntry* b : movedBodies) {
         if (b->rb && !b->dirty && b->body) {
