@@ -29,7 +29,8 @@
 // code has moved within the last second; they see triggers and test exact shapes. A static
 // collider that had been still for longer is seen at its new place after the next step, or
 // at once after SyncTransforms() (level geometry hardly ever moves, and not looking at all
-// of it on each of hundreds of queries a frame keeps them cheap).
+// of it on each of hundreds of queries a frame keeps them cheap). Transforms tell the world
+// when code moves them, so a query brings up to date only what moved since the last one.
 #include <array>
 #include <cstdint>
 #include <limits>
