@@ -689,18 +689,24 @@ void PhysicsWorld::Impl::Poll(bool full) {
         }
     }
     movedColliders.resize(kept);
-    const auto bySerial = [](const BodyEntry* x, const BodyEntry* y) { return x->serial < y->serial; };
-    if (!std::is_sorted(movedBodies.begin(), movedBodies.end(), bySerial))
-        std::sort(movedBodies.begin(), movedBodies.end(), bySerial); // the step's write-back lists them in order
-    kept = 0;
-    for (BodyEntry* b : movedBodies) {
-        if (b->rb && !b->dirty && b->body) {
-            b->queued = false;
-            if (b->transform->Version() != b->version) Teleport(*b);
-        } else {
-            movedBodies[kept++] = b;
-        }
+    auto take = [&](BodyEntry& b) {
+        if (!b.rb || b.dirty || !b.body) return false;
+        b.queued = false;
+        if (b.transform->Version() != b.version) Teleport(b);
+        return true;
+    };
+    if (movedBodies.size() > 16) {
+        // Many (each racer moved): visiting all bodies in order is cheaper than sorting them.
+        movedBodies.clear();
+        for (auto& b : bodies)
+            if (b->queued && !take(*b)) movedBodies.push_back(b.get());
+        return;
     }
+    std::sort(movedBodies.begin(), movedBodies.end(),
+              [](const BodyEntry* x, const BodyEntry* y) { return x->serial < y->serial; });
+    kept = 0;
+    for (BodyEntry* b : movedBodies)
+        if (!take(*b)) movedBodies[kept++] = b;
     movedBodies.resize(kept);
 }
 
