@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "engine/base/Log.h"
 #include "engine/physics/BoxCollider.h"
@@ -55,7 +56,9 @@ struct ColliderEntry {
 
     bool dirty = true;
     bool warned = false;
-    bool hot = false;             // in the list that queries poll
+    bool hot = false;             // queries follow its moves (see Poll)
+    bool queued = false;          // in the list of moved hot colliders
+    std::uint64_t hotRank = 0;    // when it became hot: queries take moves in this order
     std::uint64_t lastMove = 0;   // step in which it was last built or moved
     std::uint32_t stamp = 0;      // last query that reported it
 };
@@ -79,9 +82,31 @@ struct BodyEntry {
     BodyParams built;
     std::uint64_t version = 0;
     Vec3 velocityBefore{0.0f};
+    std::uint32_t serial = 0; // order of arrival, the order bodies are visited in
     bool wasActive = false;
     bool dirty = true;
-    bool fresh = true; // not yet built: colliders below it must find it
+    bool fresh = true;   // not yet built: colliders below it must find it
+    bool queued = false; // in the list of moved bodies
+};
+
+// The colliders and the body built on one transform, told when code moves it.
+struct MoveWatch final : TransformListener {
+    std::vector<ColliderEntry*> colliders;
+    BodyEntry* body = nullptr;
+    std::vector<ColliderEntry*>* movedColliders = nullptr;
+    std::vector<BodyEntry*>* movedBodies = nullptr;
+
+    void OnTransformMoved(Transform&) override {
+        for (ColliderEntry* e : colliders)
+            if (e->hot && !e->queued) {
+                e->queued = true;
+                movedColliders->push_back(e);
+            }
+        if (body && !body->queued) {
+            body->queued = true;
+            movedBodies->push_back(body);
+        }
+    }
 };
 
 } // namespace detail
@@ -89,6 +114,7 @@ struct BodyEntry {
 using detail::BodyEntry;
 using detail::BodyParams;
 using detail::ColliderEntry;
+using detail::MoveWatch;
 using detail::ShapeKey;
 
 namespace {
@@ -169,6 +195,15 @@ bool ContainsKey(const std::vector<PairRecord>& sorted, std::uint64_t key) {
     return it != sorted.end() && it->key == key;
 }
 
+// A capsule along y whose size each query sets, so that queries build no shape.
+struct QueryCapsule : btCapsuleShape {
+    QueryCapsule() : btCapsuleShape(1, 1) {}
+    void Resize(btScalar radius, btScalar between) {
+        m_implicitShapeDimensions.setValue(radius, btScalar(0.5) * between, radius);
+        m_collisionMargin = radius;
+    }
+};
+
 enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter };
 
 struct PairEvent {
@@ -192,6 +227,8 @@ struct PhysicsWorld::Impl : public btOverlapFilterCallback {
             if (b->body) world.removeRigidBody(b->body.get());
         for (auto& e : colliders)
             if (e->own) world.removeCollisionObject(e->own.get());
+        for (auto& [transform, watch] : watches)
+            if (transform->Listener() == &watch) transform->SetListener(nullptr);
     }
 
     // Pairs that may touch: layers allow it, at least one side moves, something reacts
@@ -237,6 +274,15 @@ struct PhysicsWorld::Impl : public btOverlapFilterCallback {
     void Teleport(BodyEntry& b);
     void Poll(bool full);
     void MakeHot(ColliderEntry& e);
+    void Watch(ColliderEntry& e);
+    void Watch(BodyEntry& b);
+    void Unwatch(ColliderEntry& e);
+    void Unwatch(BodyEntry& b);
+    MoveWatch& WatchOf(Transform& t);
+    void DropWatch(Transform& t, MoveWatch& w);
+    void ForgetMoves();
+    std::uint32_t Overlap(const Vec3& point0, const Vec3& point1, float radius, std::uint32_t layerMask,
+                          bool hitTriggers, std::vector<Collider*>* out);
     void Flush();
     void PrepareQuery(bool everything = false);
     void Step(float step);
@@ -260,8 +306,18 @@ struct PhysicsWorld::Impl : public btOverlapFilterCallback {
     std::vector<std::unique_ptr<BodyEntry>> bodies;
     std::vector<std::unique_ptr<btCollisionShape>> graveyard; // replaced shapes, freed after a flush
     std::vector<PairRecord> triggerPairs, contactPairs;       // sorted by key
-    std::vector<ColliderEntry*> hot; // what queries poll besides bodies (see Poll)
     std::uint64_t stepCount = 0;
+    std::uint64_t hotCount = 0;
+
+    // Moves made by code since the last poll, told by the transforms: the hot colliders and
+    // the bodies that queries must bring up to date.
+    std::unordered_map<Transform*, MoveWatch> watches;
+    std::vector<ColliderEntry*> movedColliders;
+    std::vector<BodyEntry*> movedBodies;
+
+    QueryCapsule queryCapsule;
+    btSphereShape querySphere{1};
+    btCollisionObject queryObject;
 
     struct Touch {
         std::uint64_t key;
@@ -273,6 +329,7 @@ struct PhysicsWorld::Impl : public btOverlapFilterCallback {
     std::vector<Touch> touches;
 
     std::uint32_t nextSerial = 1;
+    std::uint32_t nextBodySerial = 1;
     std::uint32_t queryStamp = 0;
     bool structureDirty = false;
     bool dispatching = false;
@@ -390,7 +447,49 @@ void PhysicsWorld::Impl::RebuildCollider(ColliderEntry& e) {
 void PhysicsWorld::Impl::MakeHot(ColliderEntry& e) {
     if (e.hot) return;
     e.hot = true;
-    hot.push_back(&e);
+    e.hotRank = ++hotCount;
+}
+
+MoveWatch& PhysicsWorld::Impl::WatchOf(Transform& t) {
+    MoveWatch& w = watches[&t];
+    if (!w.movedColliders) {
+        w.movedColliders = &movedColliders;
+        w.movedBodies = &movedBodies;
+        t.SetListener(&w);
+    }
+    return w;
+}
+
+void PhysicsWorld::Impl::DropWatch(Transform& t, MoveWatch& w) {
+    if (!w.colliders.empty() || w.body) return;
+    if (t.Listener() == &w) t.SetListener(nullptr);
+    watches.erase(&t);
+}
+
+void PhysicsWorld::Impl::Watch(ColliderEntry& e) { WatchOf(*e.transform).colliders.push_back(&e); }
+void PhysicsWorld::Impl::Watch(BodyEntry& b) { WatchOf(*b.transform).body = &b; }
+
+void PhysicsWorld::Impl::Unwatch(ColliderEntry& e) {
+    auto it = watches.find(e.transform);
+    if (it == watches.end()) return;
+    std::erase(it->second.colliders, &e);
+    DropWatch(*e.transform, it->second);
+}
+
+void PhysicsWorld::Impl::Unwatch(BodyEntry& b) {
+    auto it = watches.find(b.transform);
+    if (it == watches.end()) return;
+    if (it->second.body == &b) it->second.body = nullptr;
+    DropWatch(*b.transform, it->second);
+}
+
+// After a full poll every collider and body is up to date, or dirty and so rebuilt (which
+// brings it up to date too).
+void PhysicsWorld::Impl::ForgetMoves() {
+    for (ColliderEntry* e : movedColliders) e->queued = false;
+    for (BodyEntry* b : movedBodies) b->queued = false;
+    movedColliders.clear();
+    movedBodies.clear();
 }
 
 void PhysicsWorld::Impl::ApplyParams(BodyEntry& b, const BodyParams& p) {
@@ -497,9 +596,10 @@ void PhysicsWorld::Impl::Flush() {
         if (e->collider && e->dirty) RebuildCollider(*e);
     for (auto& b : bodies)
         if (b->rb && b->dirty) RebuildBody(*b);
+    std::erase_if(movedColliders, [](const ColliderEntry* e) { return !e->collider; });
+    std::erase_if(movedBodies, [](const BodyEntry* b) { return !b->rb; });
     // Dead bodies own compounds that hold the shapes of dead colliders: bodies go first.
     std::erase_if(bodies, [](const std::unique_ptr<BodyEntry>& b) { return !b->rb; });
-    std::erase_if(hot, [](const ColliderEntry* e) { return !e->collider; });
     std::erase_if(colliders, [](const std::unique_ptr<ColliderEntry>& e) { return !e->collider; });
     graveyard.clear();
     structureDirty = false;
@@ -531,9 +631,12 @@ void PhysicsWorld::Impl::Teleport(BodyEntry& b) {
 }
 
 // Finds what code changed. A full poll (each step) looks at every collider and body: fields,
-// layers, parents, moves. Queries poll less, since level geometry hardly ever moves: the
+// layers, parents, moves. Queries look less, since level geometry hardly ever moves: at the
 // bodies, the colliders that move with one, and the static colliders built or moved within
-// the last kHotSteps steps; the others are caught up by the next step (or SyncTransforms).
+// the last kHotSteps steps ("hot"), and of those only at the ones their transforms report
+// moved; the others are caught up by the next step (or SyncTransforms). Moves are taken in
+// the order a scan would meet them (hot colliders as they became hot, then bodies as they
+// came), since Bullet's pairs form in the order boxes move.
 void PhysicsWorld::Impl::Poll(bool full) {
     auto moved = [&](ColliderEntry& e) {
         const std::uint64_t v = e.transform->Version();
@@ -545,7 +648,6 @@ void PhysicsWorld::Impl::Poll(bool full) {
     };
     if (full) {
         ++stepCount;
-        hot.clear();
         for (auto& ptr : colliders) {
             ColliderEntry& e = *ptr;
             e.hot = false;
@@ -559,23 +661,53 @@ void PhysicsWorld::Impl::Poll(bool full) {
             moved(e);
             if (e.own && (e.mover || stepCount - e.lastMove < kHotSteps)) MakeHot(e);
         }
-    } else {
-        for (ColliderEntry* e : hot)
-            if (e->collider && !e->dirty && e->own) moved(*e);
-    }
-    for (auto& ptr : bodies) {
-        BodyEntry& b = *ptr;
-        if (!b.rb || b.dirty || !b.body) continue;
-        if (full) {
+        for (auto& ptr : bodies) {
+            BodyEntry& b = *ptr;
+            if (!b.rb || b.dirty || !b.body) continue;
             const BodyParams p = ParamsOf(*b.rb);
             if (p.kinematic != b.built.kinematic) {
                 MarkDirty(b);
                 continue;
             }
             if (p != b.built) ApplyParams(b, p);
+            if (b.transform->Version() != b.version) Teleport(b);
         }
-        if (b.transform->Version() != b.version) Teleport(b);
+        ForgetMoves();
+        return;
     }
+    // Entries a query cannot take yet (being rebuilt) stay listed.
+    const auto byRank = [](const ColliderEntry* x, const ColliderEntry* y) { return x->hotRank < y->hotRank; };
+    if (!std::is_sorted(movedColliders.begin(), movedColliders.end(), byRank))
+        std::sort(movedColliders.begin(), movedColliders.end(), byRank);
+    std::size_t kept = 0;
+    for (ColliderEntry* e : movedColliders) {
+        if (e->collider && e->hot && !e->dirty && e->own) {
+            e->queued = false;
+            moved(*e);
+        } else {
+            movedColliders[kept++] = e;
+        }
+    }
+    movedColliders.resize(kept);
+    auto take = [&](BodyEntry& b) {
+        if (!b.rb || b.dirty || !b.body) return false;
+        b.queued = false;
+        if (b.transform->Version() != b.version) Teleport(b);
+        return true;
+    };
+    if (movedBodies.size() > 16) {
+        // Many (each racer moved): visiting all bodies in order is cheaper than sorting them.
+        movedBodies.clear();
+        for (auto& b : bodies)
+            if (b->queued && !take(*b)) movedBodies.push_back(b.get());
+        return;
+    }
+    std::sort(movedBodies.begin(), movedBodies.end(),
+              [](const BodyEntry* x, const BodyEntry* y) { return x->serial < y->serial; });
+    kept = 0;
+    for (BodyEntry* b : movedBodies)
+        if (!take(*b)) movedBodies[kept++] = b;
+    movedBodies.resize(kept);
 }
 
 void PhysicsWorld::Impl::PrepareQuery(bool everything) {
@@ -838,13 +970,17 @@ void PhysicsWorld::Register(Collider& collider) {
     e->serial = _impl->nextSerial++;
     collider._entry = e.get();
     collider._physics = this;
+    _impl->Watch(*e);
     _impl->colliders.push_back(std::move(e));
     _impl->structureDirty = true;
     if (!_world) _world = World::Current();
 }
 
 void PhysicsWorld::Unregister(Collider& collider) {
-    if (ColliderEntry* e = collider._entry) e->collider = nullptr;
+    if (ColliderEntry* e = collider._entry) {
+        _impl->Unwatch(*e);
+        e->collider = nullptr;
+    }
     collider._entry = nullptr;
     collider._physics = nullptr;
     _impl->structureDirty = true;
@@ -855,8 +991,10 @@ void PhysicsWorld::Register(Rigidbody& body) {
     b->rb = &body;
     b->object = &body.gameObject();
     b->transform = &body.transform();
+    b->serial = _impl->nextBodySerial++;
     body._entry = b.get();
     body._physics = this;
+    _impl->Watch(*b);
     _impl->bodies.push_back(std::move(b));
     _impl->structureDirty = true;
     if (!_world) _world = World::Current();
@@ -865,6 +1003,7 @@ void PhysicsWorld::Register(Rigidbody& body) {
 void PhysicsWorld::Unregister(Rigidbody& body) {
     if (BodyEntry* b = body._entry) {
         if (b->body) body._velocity = ToVec(b->body->getLinearVelocity());
+        _impl->Unwatch(*b);
         b->rb = nullptr;
     }
     body._entry = nullptr;
@@ -942,25 +1081,27 @@ void PhysicsWorld::OnSceneUnloading(World& world, Scene& scene) {
     _accumulator = 0.0;
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapCapsule(const Vec3& point0, const Vec3& point1, float radius,
-                                                    std::uint32_t layerMask, bool hitTriggers) {
-    std::vector<Collider*> found;
-    Impl& impl = *_impl;
-    impl.PrepareQuery();
+std::uint32_t PhysicsWorld::Impl::Overlap(const Vec3& point0, const Vec3& point1, float radius,
+                                          std::uint32_t layerMask, bool hitTriggers, std::vector<Collider*>* out) {
+    PrepareQuery();
     const float r = std::max(radius, kMinSize);
     const Vec3 axis = point1 - point0;
     const float length = glm::length(axis);
-    btCapsuleShape capsule(r, length);
-    btSphereShape sphere(r);
-    btCollisionObject query;
-    query.setCollisionShape(length > kMinSize ? static_cast<btCollisionShape*>(&capsule) : &sphere);
+    btCollisionShape* shape = &querySphere;
     btQuaternion turn = btQuaternion::getIdentity();
-    if (length > kMinSize) turn = shortestArcQuat(btVector3(0, 1, 0), Bt(axis / length));
-    query.setWorldTransform(btTransform(turn, Bt((point0 + point1) * 0.5f)));
+    if (length > kMinSize) {
+        queryCapsule.Resize(r, length);
+        shape = &queryCapsule;
+        turn = shortestArcQuat(btVector3(0, 1, 0), Bt(axis / length));
+    } else {
+        querySphere.setUnscaledRadius(r);
+    }
+    queryObject.setCollisionShape(shape);
+    queryObject.setWorldTransform(btTransform(turn, Bt((point0 + point1) * 0.5f)));
 
     struct Callback : btCollisionWorld::ContactResultCallback {
         const btCollisionObject* query = nullptr;
-        std::uint32_t mask = 0, stamp = 0;
+        std::uint32_t mask = 0, stamp = 0, layers = 0;
         bool triggers = true;
         std::vector<Collider*>* out = nullptr;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -975,17 +1116,36 @@ std::vector<Collider*> PhysicsWorld::OverlapCapsule(const Vec3& point0, const Ve
             auto* e = static_cast<ColliderEntry*>(other->getCollisionShape()->getUserPointer());
             if (!e || !e->collider || e->stamp == stamp || BeingDestroyed(*e->collider)) return 0;
             e->stamp = stamp;
-            out->push_back(e->collider);
+            layers |= std::uint32_t(other->getCollisionObject()->getBroadphaseHandle()->m_collisionFilterGroup);
+            if (out) out->push_back(e->collider);
             return 0;
         }
     } callback;
-    callback.query = &query;
+    callback.query = &queryObject;
     callback.mask = layerMask;
-    callback.stamp = ++impl.queryStamp;
+    callback.stamp = ++queryStamp;
     callback.triggers = hitTriggers;
-    callback.out = &found;
-    impl.world.contactTest(&query, callback);
+    callback.out = out;
+    world.contactTest(&queryObject, callback);
+    return callback.layers;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapCapsule(const Vec3& point0, const Vec3& point1, float radius,
+                                                    std::uint32_t layerMask, bool hitTriggers) {
+    std::vector<Collider*> found;
+    _impl->Overlap(point0, point1, radius, layerMask, hitTriggers, &found);
     return found;
+}
+
+void PhysicsWorld::OverlapCapsule(const Vec3& point0, const Vec3& point1, float radius, std::vector<Collider*>& found,
+                                  std::uint32_t layerMask, bool hitTriggers) {
+    found.clear();
+    _impl->Overlap(point0, point1, radius, layerMask, hitTriggers, &found);
+}
+
+std::uint32_t PhysicsWorld::OverlapCapsuleLayers(const Vec3& point0, const Vec3& point1, float radius,
+                                                 std::uint32_t layerMask, bool hitTriggers) {
+    return _impl->Overlap(point0, point1, radius, layerMask, hitTriggers, nullptr);
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::uint32_t layerMask,

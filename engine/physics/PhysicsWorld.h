@@ -29,7 +29,8 @@
 // code has moved within the last second; they see triggers and test exact shapes. A static
 // collider that had been still for longer is seen at its new place after the next step, or
 // at once after SyncTransforms() (level geometry hardly ever moves, and not looking at all
-// of it on each of hundreds of queries a frame keeps them cheap).
+// of it on each of hundreds of queries a frame keeps them cheap). Transforms tell the world
+// when code moves them, so a query brings up to date only what moved since the last one.
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -80,6 +81,13 @@ public:
     // with segment point0-point1 and the radius; each collider once.
     std::vector<Collider*> OverlapCapsule(const Vec3& point0, const Vec3& point1, float radius,
                                           std::uint32_t layerMask = kAllLayers, bool hitTriggers = true);
+    // The same into `found` (cleared first), which keeps its storage from call to call.
+    void OverlapCapsule(const Vec3& point0, const Vec3& point1, float radius, std::vector<Collider*>& found,
+                        std::uint32_t layerMask = kAllLayers, bool hitTriggers = true);
+    // The layers of the colliders OverlapCapsule would find (bit i: some collider on layer i).
+    // One call with the union of several masks answers each of them: AND the result with it.
+    std::uint32_t OverlapCapsuleLayers(const Vec3& point0, const Vec3& point1, float radius,
+                                       std::uint32_t layerMask = kAllLayers, bool hitTriggers = true);
     std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, std::uint32_t layerMask = kAllLayers,
                                          bool hitTriggers = true);
     // The nearest collider along the ray within maxDistance.

@@ -164,6 +164,7 @@ void Transform::SetLocalScale(const Vec3& s) {
 void Transform::MarkDirty() {
     _worldDirty = true;
     ++_version;
+    if (_listener) _listener->OnTransformMoved(*this);
     for (auto& child : _children) child->transform().MarkDirty();
 }
 

@@ -12,6 +12,17 @@ namespace engine {
 
 class GameObject;
 class Scene;
+class Transform;
+
+// Told whenever a transform's world pose changes (it or an ancestor moved), so that a system
+// can follow moves without polling every transform it knows. One listener per transform.
+class TransformListener {
+public:
+    virtual void OnTransformMoved(Transform& transform) = 0;
+
+protected:
+    ~TransformListener() = default;
+};
 
 class Transform {
 public:
@@ -78,6 +89,9 @@ public:
     // Counts every change of the world pose of this transform or an ancestor.
     std::uint64_t Version() const;
 
+    TransformListener* Listener() const { return _listener; }
+    void SetListener(TransformListener* listener) { _listener = listener; }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -95,6 +109,7 @@ private:
     mutable Mat4 _world{1.0f};
     mutable bool _worldDirty = true;
     std::uint64_t _version = 0;
+    TransformListener* _listener = nullptr;
 };
 
 } // namespace engine

@@ -54,7 +54,12 @@ void Robot::Update() {
     RoleUpdate();
     GameMgr* mgr = GameMgr::Instance.Get();
     if (!mgr || mgr->gameState != GameState::Play) return;
-    const bool onShortCut = IsOnGround(transform().Position(), 0, GroundType::ShortCut);
+    // In AUTO the short-cut check at the end asks this same test, and nothing in between moves
+    // or changes anything unless the robot leaves AUTO: then one query answers both.
+    const bool wasAuto = navState == RobotNavState::AUTO;
+    _shortCutsUnder.clear();
+    const bool onShortCut =
+        IsOnGround(transform().Position(), 0, GroundType::ShortCut, wasAuto ? &_shortCutsUnder : nullptr);
     isOnShortCut = onShortCut;
     switch (navState) {
     case RobotNavState::SHORTCUT:
@@ -79,7 +84,14 @@ void Robot::Update() {
         break;
     case RobotNavState::WAIT: break;
     }
-    if (navState == RobotNavState::AUTO) UpdateCheckShortCut();
+    if (navState != RobotNavState::AUTO) return;
+    if (wasAuto) {
+        UpdateCheckShortCut(onShortCut, _shortCutsUnder);
+        return;
+    }
+    _shortCutsUnder.clear();
+    const bool onShortCutNow = IsOnGround(transform().Position(), 0, GroundType::ShortCut, &_shortCutsUnder);
+    UpdateCheckShortCut(onShortCutNow, _shortCutsUnder);
 }
 
 void Robot::BrickRunStep() {
@@ -125,9 +137,8 @@ bool Robot::InArea(const engine::Transform& fromTran, const engine::Transform& t
     return glm::degrees(std::acos(cosine)) <= angle * 0.5f;
 }
 
-void Robot::UpdateCheckShortCut() {
-    std::vector<engine::GameObject*> under;
-    if (!IsOnGround(transform().Position(), 0, GroundType::ShortCut, &under)) {
+void Robot::UpdateCheckShortCut(bool onShortCut, const std::vector<engine::GameObject*>& under) {
+    if (!onShortCut) {
         _onShortCutCheckTime = 0;
         _onShortCutObj = nullptr;
         return;

@@ -29,7 +29,8 @@ protected:
     void OnDie() override;
 
 private:
-    void UpdateCheckShortCut();
+    // `onShortCut` and `under`: the short-cut ground test where the robot stands now.
+    void UpdateCheckShortCut(bool onShortCut, const std::vector<engine::GameObject*>& under);
     bool CanWalkShortCut(engine::GameObject& shortCut);
     std::vector<BrickMaker*> FindNearestBrick();
     bool InArea(const engine::Transform& fromTran, const engine::Transform& toTran, float angle, float radius) const;
@@ -40,6 +41,7 @@ private:
     engine::Handle<engine::GameObject> _aiArea;
     engine::Handle<engine::GameObject> _onShortCutObj;
     float _onShortCutCheckTime = 0;
+    std::vector<engine::GameObject*> _shortCutsUnder;
     engine::Vec3 _fromPosition{0.0f};
     engine::Vec3 _toPosition{0.0f};
     float _lastDisDelta = 99999;

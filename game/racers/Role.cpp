@@ -101,6 +101,7 @@ void Role::RoleStart() {
     _capsuleCollider = gameObject().GetComponent<engine::CapsuleCollider>();
     _overLapCapsuleOffset = 0.2f;
     _capsuleRadius = _capsuleCollider ? 0.9f * _capsuleCollider->radius : 0.45f;
+    _groundMasksReady = false; // the layer table is read again
 }
 
 void Role::RoleUpdate() {
@@ -108,9 +109,11 @@ void Role::RoleUpdate() {
     if (!mgr) return;
     const float dt = DeltaTime();
     if (mgr->gameState == GameState::Play) {
-        const Vec3 here = transform().Position();
-        const bool onRoad = IsOnGround(here, 0, GroundType::Road);
-        const bool onPaved = IsOnGround(here, 0, GroundType::PaveBrick);
+        // Both tests in one query: they differ only in the layers they count.
+        const std::uint32_t road = GroundMaskOf(GroundType::Road), paved = GroundMaskOf(GroundType::PaveBrick);
+        const std::uint32_t under = (road | paved) ? GroundLayersAt(transform().Position(), road | paved) : 0;
+        const bool onRoad = (under & road) != 0;
+        const bool onPaved = (under & paved) != 0;
         isOnRoad = onRoad;
         isOnPaveBrick = onPaved;
 
@@ -302,13 +305,31 @@ void Role::PlaceInBasket(engine::GameObject& brick, int n) {
     brick.transform().SetLocalScale(Vec3(0.5f));
 }
 
-bool Role::IsOnGround(const Vec3& p, float raidus, GroundType groundType, std::vector<engine::GameObject*>* onObjects) {
+std::uint32_t Role::GroundMaskOf(GroundType type) {
+    if (!_groundMasksReady) {
+        for (GroundType t : {GroundType::Road, GroundType::PaveBrick, GroundType::ShortCut})
+            _groundMasks[std::size_t(t)] = GroundMask(t);
+        _groundMasksReady = true;
+    }
+    return _groundMasks[std::size_t(type)];
+}
+
+std::uint32_t Role::GroundLayersAt(const Vec3& p, std::uint32_t mask, std::vector<engine::Collider*>* found) {
     auto* physics = World().GetSystem<engine::PhysicsWorld>();
-    if (!physics) return false;
-    const std::uint32_t mask = GroundMask(groundType);
-    if (mask == 0) return false;
+    if (!physics) return 0;
     const Vec3 up = transform().Up();
     const float height = _capsuleCollider ? _capsuleCollider->height : 2.0f;
+    const Vec3 a = p + up * _capsuleRadius - up * _overLapCapsuleOffset;
+    const Vec3 b = p + up * height - up * _capsuleRadius;
+    if (!found) return physics->OverlapCapsuleLayers(a, b, _capsuleRadius, mask);
+    physics->OverlapCapsule(a, b, _capsuleRadius, *found, mask);
+    return found->empty() ? 0 : mask;
+}
+
+bool Role::IsOnGround(const Vec3& p, float raidus, GroundType groundType, std::vector<engine::GameObject*>* onObjects) {
+    if (!World().GetSystem<engine::PhysicsWorld>()) return false;
+    const std::uint32_t mask = GroundMaskOf(groundType);
+    if (mask == 0) return false;
     Vec3 samples[4];
     int sampleCount = 1;
     samples[0] = p;
@@ -320,18 +341,17 @@ bool Role::IsOnGround(const Vec3& p, float raidus, GroundType groundType, std::v
         sampleCount = 4;
     }
     const char* tag = GroundTag(groundType);
-    std::size_t count = 0;
+    bool any = false;
     for (int i = 0; i < sampleCount; ++i) {
-        const Vec3 s = samples[i];
-        const Vec3 a = s + up * _capsuleRadius - up * _overLapCapsuleOffset;
-        const Vec3 b = s + up * height - up * _capsuleRadius;
-        const auto found = physics->OverlapCapsule(a, b, _capsuleRadius, mask);
-        count += found.size();
-        if (onObjects)
-            for (engine::Collider* collider : found)
-                if (collider->gameObject().CompareTag(tag)) onObjects->push_back(&collider->gameObject());
+        if (!onObjects) {
+            any |= GroundLayersAt(samples[i], mask) != 0;
+            continue;
+        }
+        any |= GroundLayersAt(samples[i], mask, &_groundHits) != 0;
+        for (engine::Collider* collider : _groundHits)
+            if (collider->gameObject().CompareTag(tag)) onObjects->push_back(&collider->gameObject());
     }
-    return count > 0;
+    return any;
 }
 
 void Role::SetSpeed(float speed) {

@@ -2,6 +2,8 @@
 // What every racer does on its own while a race is played: senses the ground, carries a
 // brick stack, paves off the road, jumps when out of bricks, runs the prop timers, reacts to
 // what it runs into, and hands over to the finish within one unit of the end point.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,6 +110,11 @@ private:
     void WithStackAtRest(const std::function<void()>& f);
     // Sways the visuals of the stacked bricks with the racer's stride; visual only.
     void SwayStack(float deltaTime);
+    std::uint32_t GroundMaskOf(GroundType type);
+    // The layers under the racer's capsule standing at `p`, among those of `mask`; with
+    // `found`, also the colliders met.
+    std::uint32_t GroundLayersAt(const engine::Vec3& p, std::uint32_t mask,
+                                 std::vector<engine::Collider*>* found = nullptr);
 
     bool _forbidBack = false;
     float _forbidBackTimeCount = 0;
@@ -118,6 +125,9 @@ private:
     engine::Handle<engine::CapsuleCollider> _capsuleCollider;
     float _capsuleRadius = 0;
     float _overLapCapsuleOffset = 0;
+    std::array<std::uint32_t, 3> _groundMasks{}; // by GroundType, from the layer table at start
+    bool _groundMasksReady = false;
+    std::vector<engine::Collider*> _groundHits;
     // The stack's sway: phase of the stride, how strongly it sways (follows the speed) and
     // where the racer was on the last frame.
     float _swayPhase = 0;

@@ -479,6 +479,88 @@ TEST_F(PhysicsTest, OverlapCapsuleTakesItsLayerMaskSeesTriggersAndTestsExactShap
     EXPECT_EQ(Names(physics.OverlapSphere(Vec3(0, -0.5f, 50), 0.1f)), (std::vector<std::string>{"road"}));
 }
 
+// Queries follow only what the transforms report moved: every way of moving must be reported,
+// and nothing that has left may linger in what they follow.
+TEST_F(PhysicsTest, QueriesSeeEveryKindOfMoveByCodeAtOnceAndForgetWhatLeft) {
+    Ground();
+    GameObject* racer = Make("racer", Vec3(0, 0, 0));
+    racer->AddComponent<CapsuleCollider>()->center = Vec3(0, 1, 0);
+    Body(racer, false);
+    GameObject* sensor = world.CreateObject("sensor", &racer->transform()); // moves with the racer's body
+    sensor->transform().SetLocalPosition(Vec3(0, 1, 0));
+    sensor->AddComponent<SphereCollider>()->radius = 0.3f;
+    GameObject* holder = Make("holder", Vec3(0));
+    GameObject* sign = Box("sign", Vec3(0), Vec3(0.2f), 0, true); // static, under an object without colliders
+    sign->transform().SetParent(&holder->transform());
+    GameObject* crate = Box("crate", Vec3(-20, 5, 0), Vec3(0.2f));
+    Run(0.2f);
+    auto find = [&](const Vec3& p) { return Names(physics.OverlapSphere(p, 0.05f)); };
+    using Found = std::vector<std::string>;
+
+    // One query after another, each sees the move made just before it.
+    const Vec3 spots[] = {Vec3(5, 3, 5), Vec3(-5, 3, 5), Vec3(-5, 3, -5)};
+    for (const Vec3& p : spots) {
+        racer->transform().SetPosition(p);
+        holder->transform().SetPosition(p + Vec3(0, 4, 0));
+        crate->transform().SetPosition(p + Vec3(0, 6, 0));
+        EXPECT_EQ(find(p + Vec3(0, 1, 0)), (Found{"racer", "sensor"})) << p.x << " " << p.z;
+        EXPECT_EQ(find(p + Vec3(0, 4, 0)), Found{"sign"});
+        EXPECT_EQ(find(p + Vec3(0, 6, 0)), Found{"crate"});
+    }
+    // Moved twice between queries; moved through a new parent; scaled.
+    crate->transform().SetPosition(Vec3(3, 8, 3));
+    crate->transform().SetPosition(Vec3(4, 8, 4));
+    sign->transform().SetParent(&racer->transform(), false); // (0, 0, 0) under the racer at (-5, 3, -5)
+    EXPECT_EQ(find(Vec3(3, 8, 3)), Found{});
+    EXPECT_EQ(find(Vec3(4, 8, 4)), Found{"crate"});
+    EXPECT_EQ(find(Vec3(-5, 3, -5)), (Found{"racer", "sign"}));
+    crate->transform().SetLocalScale(Vec3(10));
+    EXPECT_EQ(find(Vec3(4, 8.9f, 4)), Found{"crate"});
+
+    // Moved and then disabled or destroyed before any query or step looks: never found again,
+    // and re-enabled, found where it is now.
+    crate->transform().SetPosition(Vec3(8, 8, 8));
+    crate->GetComponent<BoxCollider>()->SetEnabled(false);
+    racer->transform().SetPosition(Vec3(9, 3, 9));
+    world.Destroy(sensor);
+    EXPECT_EQ(find(Vec3(8, 8, 8)), Found{});
+    EXPECT_EQ(find(Vec3(9, 4, 9)), Found{"racer"});
+    world.Step(kStep);
+    crate->transform().SetPosition(Vec3(7, 8, 7));
+    crate->GetComponent<BoxCollider>()->SetEnabled(true);
+    EXPECT_EQ(find(Vec3(7, 8, 7)), Found{"crate"});
+    racer->transform().SetPosition(Vec3(1, 3, 1));
+    EXPECT_EQ(find(Vec3(1, 4, 1)), Found{"racer"});
+    world.Destroy(racer);
+    world.Step(kStep);
+    holder->transform().SetPosition(Vec3(30, 0, 30)); // the sign left with the racer
+    EXPECT_EQ(find(Vec3(30, 4, 30)), Found{});
+    EXPECT_EQ(physics.BodyCount(), 0u);
+}
+
+// One query with the union of several masks answers each of them, as the ground tests rely on.
+TEST_F(PhysicsTest, OneQueryOfUnitedMasksTellsWhatEachMaskWouldFind) {
+    constexpr int road = 8, brick = 9, cut = 10;
+    Box("road", Vec3(0, -0.5f, 0), Vec3(4, 1, 4), road);
+    Box("brick", Vec3(0, 0, 0), Vec3(1, 0.2f, 1), brick, true);
+    GameObject* shortcut = Box("cut", Vec3(10, 0, 0), Vec3(1), cut);
+    const Vec3 p0(0, 0.2f, 0), p1(0, 1.5f, 0);
+    const std::uint32_t masks[] = {1u << road, 1u << brick, 1u << cut, kAllLayers & ~(1u << brick)};
+    std::vector<Collider*> found{nullptr, nullptr}; // refilled, not added to
+    for (int round = 0; round < 2; ++round) {
+        for (bool triggers : {true, false}) {
+            const std::uint32_t hit = physics.OverlapCapsuleLayers(p0, p1, 0.4f, kAllLayers, triggers);
+            for (std::uint32_t mask : masks) {
+                physics.OverlapCapsule(p0, p1, 0.4f, found, mask, triggers);
+                EXPECT_EQ((hit & mask) != 0, !found.empty()) << round << " " << triggers << " " << mask;
+                EXPECT_EQ(found, physics.OverlapCapsule(p0, p1, 0.4f, mask, triggers));
+            }
+        }
+        shortcut->transform().SetPosition(Vec3(0.5f, 0, 0));
+    }
+    EXPECT_EQ(physics.OverlapCapsuleLayers(p0, p1, 0.4f, (1u << road) | (1u << cut), false), (1u << road) | (1u << cut));
+}
+
 TEST_F(PhysicsTest, RaycastFindsTheNearestColliderItMayHit) {
     GameObject* ground = Box("ground", Vec3(0, -0.5f, 0), Vec3(10, 1, 10), 8);
     Box("cloud", Vec3(0, 2, 0), Vec3(1), 9, true);
