@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/input/Input.h"
+#include "engine/scene/Hierarchy.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -68,13 +69,58 @@ std::vector<Canvas*> UiSystem::CanvasesTopFirst() const {
     return canvases;
 }
 
+namespace {
+
+bool IsRunning(const Component& c) { return c.IsActiveAndEnabled() && !c.IsDestroyPending(); }
+
+// The groups under `object` in layout order: each child's before the object's own.
+void CollectGroups(GameObject& object, std::vector<LayoutGroup*>& out) {
+    Transform& t = object.transform();
+    for (std::size_t i = 0; i < t.ChildCount(); ++i) CollectGroups(t.GetChild(i)->gameObject(), out);
+    for (const auto& c : object.Components())
+        if (auto* group = dynamic_cast<LayoutGroup*>(c.get())) out.push_back(group);
+}
+
+// Whether the walk from `root` down to the group's object reaches it: every object on the
+// way active and none of them being destroyed.
+bool Reached(const LayoutGroup& group, const GameObject& root) {
+    for (const Transform* t = &group.transform(); t; t = t->Parent()) {
+        const GameObject& o = t->gameObject();
+        if (!o.ActiveInHierarchy() || o.IsDestroyPending()) return false;
+        if (&o == &root) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void UiSystem::RefreshLayoutPlan() {
+    const Scene& scene = _world.ActiveScene();
+    if (_layoutPlanScene == &scene && _layoutPlanGeneration == HierarchyGeneration()) return;
+    _layoutPlan.clear();
+    for (Component* c : scene.Components()) {
+        auto* canvas = dynamic_cast<Canvas*>(c);
+        if (!canvas) continue;
+        CanvasLayout entry{canvas, {}, {}};
+        for (const Transform* t = canvas->transform().Parent(); t; t = t->Parent())
+            for (const auto& above : t->gameObject().Components())
+                if (auto* outer = dynamic_cast<Canvas*>(above.get())) entry.outer.push_back(outer);
+        CollectGroups(canvas->gameObject(), entry.groups);
+        _layoutPlan.push_back(std::move(entry));
+    }
+    _layoutPlanScene = &scene;
+    _layoutPlanGeneration = HierarchyGeneration();
+}
+
 void UiSystem::UpdateLayout() {
-    for (Canvas* c : _world.ActiveScene().FindObjectsOfType<Canvas>()) {
+    RefreshLayoutPlan();
+    for (const CanvasLayout& entry : _layoutPlan) {
+        if (!entry.canvas->IsActiveAndEnabled()) continue;
         // A nested canvas is laid out with its outer one.
-        bool nested = false;
-        for (const Transform* t = c->transform().Parent(); t && !nested; t = t->Parent())
-            nested = Running<Canvas>(t->gameObject()) != nullptr;
-        if (!nested) engine::UpdateLayout(c->gameObject());
+        if (std::any_of(entry.outer.begin(), entry.outer.end(), [](const Canvas* c) { return IsRunning(*c); })) continue;
+        const GameObject& root = entry.canvas->gameObject();
+        for (LayoutGroup* group : entry.groups)
+            if (IsRunning(*group) && Reached(*group, root)) group->Apply();
     }
 }
 

@@ -15,6 +15,7 @@
 //
 // The application creates one and adds it to the world (World::AddSystem). The query
 // functions serve tests and the autopilot, which tap widgets as a finger would.
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,7 @@ namespace engine {
 
 class Canvas;
 class GameObject;
+class LayoutGroup;
 class RectTransform;
 class ScrollRect;
 
@@ -42,7 +44,8 @@ public:
     void OnLayout(World& world) override { UpdateLayout(); }
     void OnSceneUnloading(World& world, Scene& scene) override;
 
-    // Runs every active canvas's layout now.
+    // Runs every active canvas's layout now: the layout groups of each canvas that is not
+    // nested in another one, children's before their parent's.
     void UpdateLayout();
     // The object of the topmost graphic under a screen pixel, or nullptr.
     GameObject* Raycast(Vec2 screenPixel);
@@ -59,6 +62,17 @@ public:
     std::vector<Canvas*> CanvasesTopFirst() const;
 
 private:
+    // Every canvas of the open scene (running or not), in creation order, with the canvases
+    // above it and the layout groups in its tree: what a layout pass visits. Built again
+    // only when the scene's tree or its components change, so a frame's layout touches
+    // the groups alone, never the whole tree.
+    struct CanvasLayout {
+        Canvas* canvas;
+        std::vector<Canvas*> outer;
+        std::vector<LayoutGroup*> groups;
+    };
+    void RefreshLayoutPlan();
+
     GameObject* HitAt(Vec2 screenPixel) const;
     void FeedTyping();
     // Tells the platform where the field being edited sits on the screen.
@@ -76,6 +90,9 @@ private:
     Vec2 _lastPixel{0.0f};
     Handle<Component> _clickTarget; // a Button or an InputField
     Handle<ScrollRect> _dragTarget;
+    std::vector<CanvasLayout> _layoutPlan;
+    const Scene* _layoutPlanScene = nullptr;
+    std::uint64_t _layoutPlanGeneration = ~std::uint64_t(0);
 };
 
 } // namespace engine
