@@ -32,6 +32,10 @@ public:
     // Destroy() was called; the component goes at the end of the frame.
     bool IsDestroyPending() const { return _destroyPending; }
 
+    // Its place among its scene's components: later-created ones have higher numbers
+    // (-1 outside a scene).
+    int SceneOrder() const { return _dispatchIndex; }
+
     // The registered type of this component, or nullptr for unregistered types.
     const ComponentType* Type() const { return _type; }
 

@@ -2,6 +2,7 @@
 // A node of the scene: name, tag, layer, active flag, transform and components.
 // Objects are created through the World (or by loading scenes and templates) and
 // destroyed through World::Destroy, which takes effect at the end of the frame.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -102,10 +103,15 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 
+    // Changes whenever a child or a component comes or goes anywhere below this object (this
+    // one included), or children change order: caches of walks over the subtree compare it.
+    std::uint64_t SubtreeGeneration() const { return _subtreeGeneration; }
+
 private:
     friend class Transform;
     friend class Scene;
     friend class World;
+    friend void NoteSubtreeChanged(GameObject* object);
 
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -136,6 +142,7 @@ private:
         void* found; // a T* for that type, or nullptr
     };
     mutable std::vector<Lookup> _lookups;
+    std::uint64_t _subtreeGeneration = 0;
 };
 
 } // namespace engine

@@ -4,7 +4,7 @@
 
 namespace engine {
 namespace {
-std::uint64_t gHierarchyGeneration = 0;
+std::uint64_t gSubtreeGeneration = 0;
 
 void Collect(GameObject& node, std::vector<GameObject*>& out) {
     if (!node.ActiveInHierarchy()) return;
@@ -14,8 +14,11 @@ void Collect(GameObject& node, std::vector<GameObject*>& out) {
 }
 } // namespace
 
-std::uint64_t HierarchyGeneration() { return gHierarchyGeneration; }
-void NoteHierarchyChanged() { ++gHierarchyGeneration; }
+void NoteSubtreeChanged(GameObject* object) {
+    const std::uint64_t generation = ++gSubtreeGeneration;
+    for (Transform* t = object ? &object->transform() : nullptr; t; t = t->Parent())
+        t->gameObject()._subtreeGeneration = generation;
+}
 
 std::vector<GameObject*> ActiveInHierarchyDepthFirst(GameObject& root) {
     std::vector<GameObject*> out;

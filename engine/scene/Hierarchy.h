@@ -11,9 +11,8 @@ class GameObject;
 // children, children in sibling order; nothing when `root` itself is inactive.
 std::vector<GameObject*> ActiveInHierarchyDepthFirst(GameObject& root);
 
-// A number that changes whenever an object anywhere gains or loses a child or a component
-// in a scene, or children change order: caches of tree walks are valid while it stays.
-std::uint64_t HierarchyGeneration();
-void NoteHierarchyChanged();
+// Marks `object` and every ancestor changed (GameObject::SubtreeGeneration): a child or a
+// component came or went below them, or children changed order.
+void NoteSubtreeChanged(GameObject* object);
 
 } // namespace engine

@@ -13,7 +13,6 @@ Scene::~Scene() {
     // the rest of the scene still exists. No hooks run here; Unload() runs them.
     _live = false;
     while (!_roots.empty()) _roots.pop_back();
-    NoteHierarchyChanged();
 }
 
 GameObject* Scene::CreateObject(std::string name, Transform* parent) {
@@ -40,14 +39,12 @@ GameObject* Scene::Adopt(std::unique_ptr<GameObject> root, Transform* parent) {
 }
 
 void Scene::AttachRoot(std::unique_ptr<GameObject> root, int index) {
-    NoteHierarchyChanged();
     root->transform()._parent = nullptr;
     if (index < 0 || index >= int(_roots.size())) _roots.push_back(std::move(root));
     else _roots.insert(_roots.begin() + index, std::move(root));
 }
 
 std::unique_ptr<GameObject> Scene::DetachRoot(GameObject& root) {
-    NoteHierarchyChanged();
     for (auto it = _roots.begin(); it != _roots.end(); ++it)
         if (it->get() == &root) {
             auto owned = std::move(*it);
@@ -119,7 +116,7 @@ std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const {
 
 void Scene::Register(Component& c) {
     if (c._dispatchIndex >= 0) return;
-    NoteHierarchyChanged();
+    NoteSubtreeChanged(c._owner);
     c._dispatchIndex = int(_dispatch.size());
     _dispatch.push_back(&c);
     if (c._hasUpdate) {
@@ -135,7 +132,7 @@ void Scene::Register(Component& c) {
 
 void Scene::Unregister(Component& c) {
     if (c._dispatchIndex < 0) return;
-    NoteHierarchyChanged();
+    NoteSubtreeChanged(c._owner);
     if (std::size_t(c._dispatchIndex) < _dispatch.size() && _dispatch[c._dispatchIndex] == &c) {
         _dispatch[c._dispatchIndex] = nullptr;
         ++_dispatchHoles;
@@ -330,7 +327,6 @@ void Scene::Unload() {
     _lateUpdates.clear();
     _dispatchHoles = 0;
     ++_generation;
-    NoteHierarchyChanged();
 }
 
 } // namespace engine

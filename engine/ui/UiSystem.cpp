@@ -1,9 +1,9 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/input/Input.h"
-#include "engine/scene/Hierarchy.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -96,29 +96,45 @@ bool Reached(const LayoutGroup& group, const GameObject& root) {
 
 void UiSystem::RefreshLayoutPlan() {
     const Scene& scene = _world.ActiveScene();
-    if (_layoutPlanScene == &scene && _layoutPlanGeneration == HierarchyGeneration()) return;
-    _layoutPlan.clear();
-    for (Component* c : scene.Components()) {
-        auto* canvas = dynamic_cast<Canvas*>(c);
-        if (!canvas) continue;
-        CanvasLayout entry{canvas, {}, {}};
-        for (const Transform* t = canvas->transform().Parent(); t; t = t->Parent())
-            for (const auto& above : t->gameObject().Components())
-                if (auto* outer = dynamic_cast<Canvas*>(above.get())) entry.outer.push_back(outer);
-        CollectGroups(canvas->gameObject(), entry.groups);
-        _layoutPlan.push_back(std::move(entry));
+    if (_layoutPlanScene != &scene || _layoutPlanCanvases != Canvas::RunningGeneration()) {
+        std::vector<CanvasLayout> kept;
+        kept.swap(_layoutPlan);
+        for (Canvas* c : Canvas::Running())
+            if (c->gameObject().GetScene() == &scene) _layoutPlan.push_back(CanvasLayout{c, ~std::uint64_t(0), {}});
+        std::sort(_layoutPlan.begin(), _layoutPlan.end(),
+                  [](const CanvasLayout& a, const CanvasLayout& b) { return a.canvas->SceneOrder() < b.canvas->SceneOrder(); });
+        // Canvases still running keep what was found in their trees.
+        if (_layoutPlanScene == &scene)
+            for (CanvasLayout& entry : _layoutPlan)
+                for (CanvasLayout& old : kept)
+                    if (old.canvas == entry.canvas) {
+                        entry = std::move(old);
+                        break;
+                    }
+        _layoutPlanScene = &scene;
+        _layoutPlanCanvases = Canvas::RunningGeneration();
     }
-    _layoutPlanScene = &scene;
-    _layoutPlanGeneration = HierarchyGeneration();
+    for (CanvasLayout& entry : _layoutPlan) {
+        const GameObject& root = entry.canvas->gameObject();
+        if (entry.subtreeGeneration == root.SubtreeGeneration()) continue;
+        entry.groups.clear();
+        CollectGroups(entry.canvas->gameObject(), entry.groups);
+        entry.subtreeGeneration = root.SubtreeGeneration();
+    }
 }
 
 void UiSystem::UpdateLayout() {
     RefreshLayoutPlan();
+    // A nested canvas is laid out with its outer one, when that one runs.
+    std::unordered_set<const GameObject*> holders;
+    for (const CanvasLayout& entry : _layoutPlan)
+        if (!entry.canvas->IsDestroyPending()) holders.insert(&entry.canvas->gameObject());
     for (const CanvasLayout& entry : _layoutPlan) {
-        if (!entry.canvas->IsActiveAndEnabled()) continue;
-        // A nested canvas is laid out with its outer one.
-        if (std::any_of(entry.outer.begin(), entry.outer.end(), [](const Canvas* c) { return IsRunning(*c); })) continue;
         const GameObject& root = entry.canvas->gameObject();
+        bool nested = false;
+        for (const Transform* t = root.transform().Parent(); t && !nested; t = t->Parent())
+            nested = holders.count(&t->gameObject()) > 0;
+        if (nested) continue;
         for (LayoutGroup* group : entry.groups)
             if (IsRunning(*group) && Reached(*group, root)) group->Apply();
     }

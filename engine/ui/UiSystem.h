@@ -62,13 +62,13 @@ public:
     std::vector<Canvas*> CanvasesTopFirst() const;
 
 private:
-    // Every canvas of the open scene (running or not), in creation order, with the canvases
-    // above it and the layout groups in its tree: what a layout pass visits. Built again
-    // only when the scene's tree or its components change, so a frame's layout touches
-    // the groups alone, never the whole tree.
+    // What a layout pass visits: the running canvases of the open scene in creation order
+    // (from the canvases' own list, remade when it changes) and, per canvas, the layout
+    // groups in its tree, kept until something comes or goes in that tree. A frame's layout
+    // then touches the groups alone, never the whole tree.
     struct CanvasLayout {
         Canvas* canvas;
-        std::vector<Canvas*> outer;
+        std::uint64_t subtreeGeneration;
         std::vector<LayoutGroup*> groups;
     };
     void RefreshLayoutPlan();
@@ -92,7 +92,7 @@ private:
     Handle<ScrollRect> _dragTarget;
     std::vector<CanvasLayout> _layoutPlan;
     const Scene* _layoutPlanScene = nullptr;
-    std::uint64_t _layoutPlanGeneration = ~std::uint64_t(0);
+    std::uint64_t _layoutPlanCanvases = ~std::uint64_t(0); // Canvas::RunningGeneration it was made at
 };
 
 } // namespace engine
