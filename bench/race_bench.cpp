@@ -1,12 +1,18 @@
-// A whole race, headless at the fixed step, with the autopilot playing: the simulation cost
-// of a frame (median and 99th percentile) and how many game seconds run per wall second.
-// Scene "1" is a normal first level; "bench128" is a long course whose grid holds 128
-// racers, all of them racing.
-//   bench_race [assets folder]
+// Whole races, headless at the fixed step, with the autopilot playing. One line a figure:
+//   - per field size (8, 32, 128 and 512 racers on the 512-slot course "bench512", and 128 on
+//     "bench128"): the race frames alone (median, 99th percentile, median per racer), apart
+//     from the frames before the start, while the robots spawn and the countdown runs;
+//   - a whole 8-racer level, its load included: game seconds per wall second;
+//   - a level cycle from the boot: level 1's race, its results, continue, until level 2's
+//     race controller is there;
+//   - boot to the first frame: a new session opening the boot scene and stepping once.
+//   bench_race [assets folder, "" for the source tree's] [field sizes on bench512, e.g. 8,32]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,77 +22,91 @@
 #include "engine/scene/World.h"
 #include "game/core/StaticNameMgr.h"
 #include "game/race/GameMgr.h"
+#include "game/race/GameState.h"
 
 namespace {
 
-struct Figures {
-    double medianMicros = 0, p99Micros = 0, gamePerWall = 0, gameSeconds = 0;
-    std::size_t frames = 0;
-    int racers = 0;
+using Clock = std::chrono::steady_clock;
+
+double Micros(Clock::time_point since) { return std::chrono::duration<double, std::micro>(Clock::now() - since).count(); }
+
+struct Spread {
+    double median = 0, p99 = 0;
 };
 
-// The simulation cost of each frame, in microseconds, until the session is over.
-std::vector<double> FrameCosts(GameSession& session) {
-    std::vector<double> micros;
-    while (!session.Over()) {
-        const auto start = std::chrono::steady_clock::now();
-        session.Frame(GameSession::kFixedStep);
-        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
-    return micros;
+Spread SpreadOf(std::vector<double> v) {
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)]};
 }
 
-Figures RaceOnce(const std::string& assets, const std::string& scene, int levelId, std::uint64_t seed) {
+// The level whose field is this many racers (a field grows by one every second level).
+int LevelIdForRacers(int racers) { return (racers - 4) * 2 + 1; }
+
+struct Race {
+    std::vector<double> raceMicros, beforeMicros; // per frame: racing, and before the start
+    int racers = 0;
+    double gameSeconds = 0, wallSeconds = 0; // the load included
+};
+
+SessionSettings Settings(const std::string& assets, const std::filesystem::path& data) {
+    SessionSettings s;
+    s.dataDir = data.string();
+    s.assetsDir = assets;
+    s.seed = 42;
+    s.autoplay = true;
+    s.autoplayBoundSeconds = 240;
+    return s;
+}
+
+Race RaceOnce(const std::string& assets, const std::string& scene, int levelId) {
     const std::filesystem::path data = std::filesystem::temp_directory_path() / ("paverun-bench-" + scene);
     std::filesystem::remove_all(data);
-    Figures f;
+    Race race;
     {
-        SessionSettings s;
-        s.dataDir = data.string();
-        s.assetsDir = assets;
-        s.seed = seed;
-        s.autoplay = true;
+        SessionSettings s = Settings(assets, data);
         s.firstScene = ""; // the level is opened straight away, without the boot
-        s.autoplayBoundSeconds = 240;
         GameSession session(s);
         engine::PrefsStore::Shared().SetInt("LevelId", levelId);
         StaticNameMgr::Instance().Init(nullptr);
-        if (!session.World().LoadScene(scene)) return f;
-        std::vector<double> frames = FrameCosts(session);
-        const RunResult r = session.Finish();
-        f.frames = frames.size();
-        if (!frames.empty()) {
-            std::sort(frames.begin(), frames.end());
-            f.medianMicros = frames[frames.size() / 2];
-            f.p99Micros = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+        const auto wallStart = Clock::now();
+        if (!session.World().LoadScene(scene)) return race;
+        while (!session.Over()) {
+            const GameMgr* mgr = GameMgr::Instance.Get();
+            const bool racing = mgr && mgr->gameState == GameState::Play;
+            const auto start = Clock::now();
+            session.Frame(GameSession::kFixedStep);
+            (racing ? race.raceMicros : race.beforeMicros).push_back(Micros(start));
         }
-        f.gameSeconds = r.gameSeconds;
-        f.gamePerWall = r.wallSeconds > 0 ? r.gameSeconds / r.wallSeconds : 0;
-        if (!r.report["levels"].empty()) f.racers = int(r.report["levels"][0]["racers"].size());
+        race.wallSeconds = Micros(wallStart) / 1e6;
+        const RunResult r = session.Finish();
+        race.gameSeconds = r.gameSeconds;
+        if (!r.report["levels"].empty()) race.racers = int(r.report["levels"][0]["racers"].size());
     }
     std::filesystem::remove_all(data);
-    return f;
+    return race;
 }
 
-} // namespace
+void PrintField(const char* scene, const Race& race) {
+    const Spread during = SpreadOf(race.raceMicros), before = SpreadOf(race.beforeMicros);
+    std::printf("%-9s %4d racers: race frames %6zu  median %8.1f µs  p99 %8.1f µs  per racer %6.2f µs"
+                "  | before the start %5zu frames, median %7.1f µs\n",
+                scene, race.racers, race.raceMicros.size(), during.median, during.p99,
+                race.racers > 0 ? during.median / race.racers : 0.0, race.beforeMicros.size(), before.median);
+}
 
-// A whole level cycle from the boot: level 1's race, its results, continue, until the next
-// level's race controller is there. Game seconds and wall seconds.
+// Level 1's race, its results, continue, until the next level's race controller is there.
 void LevelCycle(const std::string& assets) {
     const std::filesystem::path data = std::filesystem::temp_directory_path() / "paverun-bench-cycle";
     std::filesystem::remove_all(data);
     double cycleGame = -1, cycleWall = -1;
     {
-        SessionSettings s;
-        s.dataDir = data.string();
-        s.assetsDir = assets;
-        s.seed = 42;
-        s.autoplay = true;
+        SessionSettings s = Settings(assets, data);
         s.levels = 2;
         s.autoplayBoundSeconds = 600;
         GameSession session(s);
         const void* first = nullptr;
-        const auto wallStart = std::chrono::steady_clock::now();
+        const auto wallStart = Clock::now();
         while (!session.Over() && cycleGame < 0) {
             session.Frame(GameSession::kFixedStep);
             const void* now = GameMgr::Instance.Get();
@@ -94,7 +114,7 @@ void LevelCycle(const std::string& assets) {
             if (!first) first = now;
             else if (now != first) {
                 cycleGame = session.World().Clock().time;
-                cycleWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+                cycleWall = Micros(wallStart) / 1e6;
             }
         }
     }
@@ -103,20 +123,47 @@ void LevelCycle(const std::string& assets) {
     else std::printf("level cycle (boot, level 1, results, level 2 loaded): %.1f game s, %.3f wall s\n", cycleGame, cycleWall);
 }
 
+// A new session (the preferences store opened, the boot scene built) and its first frame.
+void BootToFirstFrame(const std::string& assets) {
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "paverun-bench-boot";
+    std::vector<double> ms;
+    for (int i = 0; i < 9; ++i) {
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        const auto start = Clock::now();
+        {
+            SessionSettings s = Settings(assets, data);
+            GameSession session(s);
+            session.Frame(GameSession::kFixedStep);
+            ms.push_back(Micros(start) / 1000);
+        }
+    }
+    std::filesystem::remove_all(data);
+    const Spread s = SpreadOf(ms);
+    std::printf("boot to first frame: median %.1f ms, max of 9 %.1f ms\n", s.median, *std::max_element(ms.begin(), ms.end()));
+}
+
+std::vector<int> FieldSizes(const char* list) {
+    std::vector<int> out;
+    std::stringstream in(list);
+    for (std::string item; std::getline(in, item, ',');)
+        if (const int n = std::atoi(item.c_str()); n >= 4 && n <= 512) out.push_back(n);
+    return out;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     engine::Log::SetStderrEnabled(false);
-    const std::string assets = argc > 1 ? argv[1] : PAVERUN_SOURCE_ASSETS;
-    std::printf("%-10s %7s %8s %12s %12s %14s\n", "scene", "racers", "frames", "median µs", "p99 µs",
-                "game s/wall s");
-    const struct {
-        const char* scene;
-        int levelId;
-    } runs[] = {{"1", 1}, {"bench128", 260}};
-    for (const auto& run : runs) {
-        const Figures f = RaceOnce(assets, run.scene, run.levelId, 42);
-        std::printf("%-10s %7d %8zu %12.1f %12.1f %14.1f\n", run.scene, f.racers, f.frames, f.medianMicros, f.p99Micros,
-                    f.gamePerWall);
-    }
+    const std::string assets = argc > 1 && *argv[1] ? argv[1] : PAVERUN_SOURCE_ASSETS;
+    const std::vector<int> fields = FieldSizes(argc > 2 ? argv[2] : "8,32,128,512");
+    for (const int racers : fields) PrintField("bench512", RaceOnce(assets, "bench512", LevelIdForRacers(racers)));
+    PrintField("bench128", RaceOnce(assets, "bench128", LevelIdForRacers(128)));
+
+    const Race level = RaceOnce(assets, "1", LevelIdForRacers(8));
+    std::printf("8-racer level on scene 1, load included: %.1f game s in %.3f wall s, %.1f game s per wall s\n",
+                level.gameSeconds, level.wallSeconds, level.wallSeconds > 0 ? level.gameSeconds / level.wallSeconds : 0);
     LevelCycle(assets);
+    BootToFirstFrame(assets);
     return 0;
 }

@@ -84,7 +84,7 @@ public:
     Builder<T> Add(std::string name) {
         static_assert(std::is_base_of_v<Component, T>);
         ComponentType& type = Insert(std::move(name), typeid(T));
-        type.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        type.create = [] { return std::unique_ptr<Component>(MakeComponent<T>()); };
         return Builder<T>(type);
     }
 

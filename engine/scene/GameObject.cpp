@@ -14,6 +14,7 @@ GameObject::~GameObject() {
     if (_scene)
         for (auto& c : _components) _scene->Unregister(*c);
     _components.clear();
+    ForgetLookups();
 }
 
 void GameObject::SetLayer(int layer) {
@@ -41,6 +42,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c._owner = this;
     _components.push_back(std::move(component));
+    ForgetLookups();
     if (_scene) {
         _scene->Register(c);
         if (_scene->IsLive()) _scene->ComponentBecameLive(c);

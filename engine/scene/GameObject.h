@@ -2,9 +2,11 @@
 // A node of the scene: name, tag, layer, active flag, transform and components.
 // Objects are created through the World (or by loading scenes and templates) and
 // destroyed through World::Destroy, which takes effect at the end of the frame.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -44,7 +46,7 @@ public:
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
-        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        auto owned = MakeComponent<T>(std::forward<Args>(args)...);
         T* raw = owned.get();
         Attach(std::move(owned));
         return raw;
@@ -52,11 +54,22 @@ public:
     // Adds a component made elsewhere (by the registry's factory).
     Component* AddComponent(std::unique_ptr<Component> component);
 
+    // The first component that is a T and not being destroyed. Each type's answer is kept
+    // until the object's components change: hot lookups (a widget's rectangle, a racer's
+    // parts) cost a short scan, not a type test per component.
     template <class T>
     T* GetComponent() const {
+        const std::type_info* type = &typeid(T);
+        for (const Lookup& l : _lookups)
+            if (l.type == type) return static_cast<T*>(l.found);
+        T* found = nullptr;
         for (const auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyPending) return t;
-        return nullptr;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyPending) {
+                found = t;
+                break;
+            }
+        _lookups.push_back(Lookup{type, found});
+        return found;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -90,10 +103,15 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 
+    // Changes whenever a child or a component comes or goes anywhere below this object (this
+    // one included), or children change order: caches of walks over the subtree compare it.
+    std::uint64_t SubtreeGeneration() const { return _subtreeGeneration; }
+
 private:
     friend class Transform;
     friend class Scene;
     friend class World;
+    friend void NoteSubtreeChanged(GameObject* object);
 
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -104,6 +122,8 @@ private:
     }
 
     void Attach(std::unique_ptr<Component> component);
+    // Called whenever the list of components or their being destroyed changes.
+    void ForgetLookups() const { _lookups.clear(); }
     // Recomputes activeInHierarchy below a change and runs enable/disable hooks.
     void RefreshActive(bool parentActive);
     void SetSceneRecursive(Scene* scene);
@@ -117,6 +137,12 @@ private:
     Scene* _scene = nullptr;
     Transform _transform{*this};
     std::vector<std::unique_ptr<Component>> _components;
+    struct Lookup {
+        const std::type_info* type;
+        void* found; // a T* for that type, or nullptr
+    };
+    mutable std::vector<Lookup> _lookups;
+    std::uint64_t _subtreeGeneration = 0;
 };
 
 } // namespace engine

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/scene/Hierarchy.h"
+
 namespace engine {
 
 Scene::Scene(std::string name) : _name(std::move(name)) {}
@@ -114,18 +116,33 @@ std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const {
 
 void Scene::Register(Component& c) {
     if (c._dispatchIndex >= 0) return;
+    NoteSubtreeChanged(c._owner);
     c._dispatchIndex = int(_dispatch.size());
     _dispatch.push_back(&c);
+    if (c._hasUpdate) {
+        c._updateIndex = int(_updates.size());
+        _updates.push_back(&c);
+    }
+    if (c._hasLateUpdate) {
+        c._lateUpdateIndex = int(_lateUpdates.size());
+        _lateUpdates.push_back(&c);
+    }
     ++_generation;
 }
 
 void Scene::Unregister(Component& c) {
     if (c._dispatchIndex < 0) return;
+    NoteSubtreeChanged(c._owner);
     if (std::size_t(c._dispatchIndex) < _dispatch.size() && _dispatch[c._dispatchIndex] == &c) {
         _dispatch[c._dispatchIndex] = nullptr;
         ++_dispatchHoles;
     }
-    c._dispatchIndex = -1;
+    if (c._updateIndex >= 0 && std::size_t(c._updateIndex) < _updates.size() && _updates[c._updateIndex] == &c)
+        _updates[c._updateIndex] = nullptr;
+    if (c._lateUpdateIndex >= 0 && std::size_t(c._lateUpdateIndex) < _lateUpdates.size() &&
+        _lateUpdates[c._lateUpdateIndex] == &c)
+        _lateUpdates[c._lateUpdateIndex] = nullptr;
+    c._dispatchIndex = c._updateIndex = c._lateUpdateIndex = -1;
     ++_generation;
 }
 
@@ -186,17 +203,17 @@ void Scene::RunPendingStarts() {
 
 void Scene::DispatchUpdate() {
     // New components appended during the loop have not started and are skipped anyway.
-    const std::size_t n = _dispatch.size();
+    const std::size_t n = _updates.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = _dispatch[i];
+        Component* c = _updates[i];
         if (c && c->_started && c->_running && !c->_destroyPending) c->Update();
     }
 }
 
 void Scene::DispatchLateUpdate() {
-    const std::size_t n = _dispatch.size();
+    const std::size_t n = _lateUpdates.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = _dispatch[i];
+        Component* c = _lateUpdates[i];
         if (c && c->_started && c->_running && !c->_destroyPending) c->LateUpdate();
     }
 }
@@ -216,6 +233,7 @@ void Scene::MarkDestroy(GameObject& object) {
 void Scene::MarkDestroy(Component& component) {
     if (component._destroyPending) return;
     component._destroyPending = true;
+    component._owner->ForgetLookups();
     _destroyComponents.emplace_back(&component);
 }
 
@@ -224,6 +242,7 @@ void Scene::RunDestroyHooks(GameObject& object) {
         Component& c = *object._components[i];
         if (c._running) RunDisable(c);
         c._destroyPending = true;
+        object.ForgetLookups();
         if (c._awoken) {
             c._awoken = false; // OnDestroy once
             c.OnDestroy();
@@ -257,6 +276,7 @@ void Scene::FlushDestroyed() {
             for (auto it = list.begin(); it != list.end(); ++it)
                 if (it->get() == c) {
                     list.erase(it);
+                    owner.ForgetLookups();
                     break;
                 }
         }
@@ -275,13 +295,18 @@ void Scene::FlushDestroyed() {
 }
 
 void Scene::CompactDispatch() {
-    std::size_t out = 0;
-    for (Component* c : _dispatch) {
-        if (!c) continue;
-        c->_dispatchIndex = int(out);
-        _dispatch[out++] = c;
-    }
-    _dispatch.resize(out);
+    auto compact = [](std::vector<Component*>& list, int Component::*index) {
+        std::size_t out = 0;
+        for (Component* c : list) {
+            if (!c) continue;
+            c->*index = int(out);
+            list[out++] = c;
+        }
+        list.resize(out);
+    };
+    compact(_dispatch, &Component::_dispatchIndex);
+    compact(_updates, &Component::_updateIndex);
+    compact(_lateUpdates, &Component::_lateUpdateIndex);
     _dispatchHoles = 0;
     ++_generation;
 }
@@ -298,6 +323,8 @@ void Scene::Unload() {
     _destroyComponents.clear();
     while (!_roots.empty()) _roots.pop_back();
     _dispatch.clear();
+    _updates.clear();
+    _lateUpdates.clear();
     _dispatchHoles = 0;
     ++_generation;
 }

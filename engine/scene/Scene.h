@@ -52,7 +52,7 @@ public:
             if (c->IsActiveAndEnabled()) out.push_back(static_cast<T*>(c));
         return out;
     }
-    // Every component with per-frame calls, in creation order (holes are nullptr).
+    // Every component of the scene, in creation order (holes are nullptr).
     const std::vector<Component*>& Components() const { return _dispatch; }
 
     // --- Used by the World's frame loop. ---
@@ -107,6 +107,9 @@ private:
     bool _live = false;
     std::vector<std::unique_ptr<GameObject>> _roots;
     std::vector<Component*> _dispatch;
+    // The components of _dispatch whose type has an Update, a LateUpdate: same order.
+    std::vector<Component*> _updates;
+    std::vector<Component*> _lateUpdates;
     std::size_t _dispatchHoles = 0;
     std::vector<Handle<Component>> _pendingStarts;
     std::vector<Handle<GameObject>> _destroyObjects;

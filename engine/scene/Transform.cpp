@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Hierarchy.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -39,8 +40,10 @@ void Transform::SetSiblingIndex(int index) {
         list.erase(list.begin() + current);
         list.insert(list.begin() + target, std::move(self));
     };
-    if (_parent) move(_parent->_children);
-    else if (Scene* scene = _owner.GetScene()) move(scene->_roots);
+    if (_parent) {
+        move(_parent->_children);
+        NoteSubtreeChanged(&_parent->_owner);
+    } else if (Scene* scene = _owner.GetScene()) move(scene->_roots);
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
@@ -77,6 +80,7 @@ Transform& Transform::Root() {
 }
 
 std::unique_ptr<GameObject> Transform::Detach() {
+    if (_parent) NoteSubtreeChanged(&_parent->_owner);
     if (_parent) {
         auto& siblings = _parent->_children;
         for (auto it = siblings.begin(); it != siblings.end(); ++it)
@@ -93,6 +97,7 @@ std::unique_ptr<GameObject> Transform::Detach() {
 }
 
 void Transform::AttachChild(std::unique_ptr<GameObject> child, int index) {
+    NoteSubtreeChanged(&_owner);
     child->transform()._parent = this;
     if (index < 0 || index >= int(_children.size())) _children.push_back(std::move(child));
     else _children.insert(_children.begin() + index, std::move(child));

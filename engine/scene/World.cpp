@@ -96,11 +96,21 @@ void World::SwitchToPending() {
     _scene->Activate();
 }
 
-void World::AddSystem(WorldSystem* system) {
-    if (system && std::find(_systems.begin(), _systems.end(), system) == _systems.end()) _systems.push_back(system);
+std::size_t World::NextSystemSlot() {
+    static std::size_t next = 0;
+    return next++;
 }
 
-void World::RemoveSystem(WorldSystem* system) { std::erase(_systems, system); }
+void World::AddSystem(WorldSystem* system) {
+    if (system && std::find(_systems.begin(), _systems.end(), system) == _systems.end()) {
+        _systems.push_back(system);
+        ++_systemsGeneration;
+    }
+}
+
+void World::RemoveSystem(WorldSystem* system) {
+    if (std::erase(_systems, system) > 0) ++_systemsGeneration;
+}
 
 void World::Step(float deltaTime) {
     _inFrame = true;

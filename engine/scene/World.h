@@ -15,6 +15,7 @@
 //  10. layout                      (systems' OnLayout: UI rectangles)
 //  11. drawing                     (systems' OnDraw)
 // A headless run steps and never draws.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,11 +72,19 @@ public:
     // --- Systems ---
     void AddSystem(WorldSystem* system); // not owned
     void RemoveSystem(WorldSystem* system);
+    // The first added system that is a T. Resolved once per type until systems change: game
+    // code asks on every query.
     template <class T>
     T* GetSystem() const {
+        const std::size_t slot = SystemSlotOf<T>();
+        if (slot < _systemCache.size() && _systemCache[slot].generation == _systemsGeneration)
+            return static_cast<T*>(_systemCache[slot].system);
+        T* found = nullptr;
         for (WorldSystem* s : _systems)
-            if (auto* t = dynamic_cast<T*>(s)) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(s))) break;
+        if (slot >= _systemCache.size()) _systemCache.resize(slot + 1);
+        _systemCache[slot] = CachedSystem{_systemsGeneration, found};
+        return found;
     }
 
     // --- Frames ---
@@ -84,6 +93,17 @@ public:
     bool InFrame() const { return _inFrame; }
 
 private:
+    struct CachedSystem {
+        std::uint64_t generation = ~std::uint64_t(0);
+        void* system = nullptr; // a T* for the slot's T
+    };
+    static std::size_t NextSystemSlot();
+    template <class T>
+    static std::size_t SystemSlotOf() {
+        static const std::size_t slot = NextSystemSlot();
+        return slot;
+    }
+
     std::unique_ptr<Scene> BuildScene(const std::string& name);
     void SwitchToPending();
 
@@ -96,6 +116,8 @@ private:
     std::unique_ptr<Scene> _pending;
     std::string _pendingName;
     std::vector<WorldSystem*> _systems;
+    std::uint64_t _systemsGeneration = 0; // changes whenever a system is added or removed
+    mutable std::vector<CachedSystem> _systemCache;
     SceneCheck _sceneCheck;
     World* _previousCurrent = nullptr;
     bool _inFrame = false;

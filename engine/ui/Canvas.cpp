@@ -21,6 +21,19 @@ float Canvas::ScaleFactor() const {
     return std::exp(logScale);
 }
 
+Canvas::~Canvas() { Forget(this); }
+
+void Canvas::OnEnable() {
+    running.push_back(this);
+    ++runningGeneration;
+}
+
+void Canvas::OnDisable() { Forget(this); }
+
+void Canvas::Forget(Canvas* canvas) {
+    if (std::erase(running, canvas) > 0) ++runningGeneration;
+}
+
 Vec2 Canvas::Size() const { return Screen::Size() / ScaleFactor(); }
 
 Vec2 Canvas::ScreenToCanvas(Vec2 pixel) const {

@@ -10,6 +10,9 @@
 //   the reference at match 0.5 keeps scale 1.
 // Canvas space has its origin at the lower-left corner, y up; screen pixels have theirs at
 // the top-left, y down.
+#include <cstdint>
+#include <vector>
+
 #include "engine/base/MathTypes.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/Rect.h"
@@ -34,6 +37,19 @@ public:
 
     Vec2 ScreenToCanvas(Vec2 pixel) const;
     Vec2 CanvasToScreen(Vec2 point) const;
+
+    ~Canvas() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    // Every running canvas (enabled on an active object) of every scene, in no set order, and
+    // a number that changes whenever that set does: the UI's layout pass starts from it.
+    static const std::vector<Canvas*>& Running() { return running; }
+    static std::uint64_t RunningGeneration() { return runningGeneration; }
+
+private:
+    static void Forget(Canvas* canvas);
+    static inline std::vector<Canvas*> running;
+    static inline std::uint64_t runningGeneration = 0;
 };
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/input/Input.h"
 #include "engine/scene/World.h"
@@ -68,13 +69,74 @@ std::vector<Canvas*> UiSystem::CanvasesTopFirst() const {
     return canvases;
 }
 
+namespace {
+
+bool IsRunning(const Component& c) { return c.IsActiveAndEnabled() && !c.IsDestroyPending(); }
+
+// The groups under `object` in layout order: each child's before the object's own.
+void CollectGroups(GameObject& object, std::vector<LayoutGroup*>& out) {
+    Transform& t = object.transform();
+    for (std::size_t i = 0; i < t.ChildCount(); ++i) CollectGroups(t.GetChild(i)->gameObject(), out);
+    for (const auto& c : object.Components())
+        if (auto* group = dynamic_cast<LayoutGroup*>(c.get())) out.push_back(group);
+}
+
+// Whether the walk from `root` down to the group's object reaches it: every object on the
+// way active and none of them being destroyed.
+bool Reached(const LayoutGroup& group, const GameObject& root) {
+    for (const Transform* t = &group.transform(); t; t = t->Parent()) {
+        const GameObject& o = t->gameObject();
+        if (!o.ActiveInHierarchy() || o.IsDestroyPending()) return false;
+        if (&o == &root) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void UiSystem::RefreshLayoutPlan() {
+    const Scene& scene = _world.ActiveScene();
+    if (_layoutPlanScene != &scene || _layoutPlanCanvases != Canvas::RunningGeneration()) {
+        std::vector<CanvasLayout> kept;
+        kept.swap(_layoutPlan);
+        for (Canvas* c : Canvas::Running())
+            if (c->gameObject().GetScene() == &scene) _layoutPlan.push_back(CanvasLayout{c, ~std::uint64_t(0), {}});
+        std::sort(_layoutPlan.begin(), _layoutPlan.end(),
+                  [](const CanvasLayout& a, const CanvasLayout& b) { return a.canvas->SceneOrder() < b.canvas->SceneOrder(); });
+        // Canvases still running keep what was found in their trees.
+        if (_layoutPlanScene == &scene)
+            for (CanvasLayout& entry : _layoutPlan)
+                for (CanvasLayout& old : kept)
+                    if (old.canvas == entry.canvas) {
+                        entry = std::move(old);
+                        break;
+                    }
+        _layoutPlanScene = &scene;
+        _layoutPlanCanvases = Canvas::RunningGeneration();
+    }
+    for (CanvasLayout& entry : _layoutPlan) {
+        const GameObject& root = entry.canvas->gameObject();
+        if (entry.subtreeGeneration == root.SubtreeGeneration()) continue;
+        entry.groups.clear();
+        CollectGroups(entry.canvas->gameObject(), entry.groups);
+        entry.subtreeGeneration = root.SubtreeGeneration();
+    }
+}
+
 void UiSystem::UpdateLayout() {
-    for (Canvas* c : _world.ActiveScene().FindObjectsOfType<Canvas>()) {
-        // A nested canvas is laid out with its outer one.
+    RefreshLayoutPlan();
+    // A nested canvas is laid out with its outer one, when that one runs.
+    std::unordered_set<const GameObject*> holders;
+    for (const CanvasLayout& entry : _layoutPlan)
+        if (!entry.canvas->IsDestroyPending()) holders.insert(&entry.canvas->gameObject());
+    for (const CanvasLayout& entry : _layoutPlan) {
+        const GameObject& root = entry.canvas->gameObject();
         bool nested = false;
-        for (const Transform* t = c->transform().Parent(); t && !nested; t = t->Parent())
-            nested = Running<Canvas>(t->gameObject()) != nullptr;
-        if (!nested) engine::UpdateLayout(c->gameObject());
+        for (const Transform* t = root.transform().Parent(); t && !nested; t = t->Parent())
+            nested = holders.count(&t->gameObject()) > 0;
+        if (nested) continue;
+        for (LayoutGroup* group : entry.groups)
+            if (IsRunning(*group) && Reached(*group, root)) group->Apply();
     }
 }
 

@@ -15,6 +15,7 @@
 //
 // The application creates one and adds it to the world (World::AddSystem). The query
 // functions serve tests and the autopilot, which tap widgets as a finger would.
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,7 @@ namespace engine {
 
 class Canvas;
 class GameObject;
+class LayoutGroup;
 class RectTransform;
 class ScrollRect;
 
@@ -42,7 +44,8 @@ public:
     void OnLayout(World& world) override { UpdateLayout(); }
     void OnSceneUnloading(World& world, Scene& scene) override;
 
-    // Runs every active canvas's layout now.
+    // Runs every active canvas's layout now: the layout groups of each canvas that is not
+    // nested in another one, children's before their parent's.
     void UpdateLayout();
     // The object of the topmost graphic under a screen pixel, or nullptr.
     GameObject* Raycast(Vec2 screenPixel);
@@ -59,6 +62,17 @@ public:
     std::vector<Canvas*> CanvasesTopFirst() const;
 
 private:
+    // What a layout pass visits: the running canvases of the open scene in creation order
+    // (from the canvases' own list, remade when it changes) and, per canvas, the layout
+    // groups in its tree, kept until something comes or goes in that tree. A frame's layout
+    // then touches the groups alone, never the whole tree.
+    struct CanvasLayout {
+        Canvas* canvas;
+        std::uint64_t subtreeGeneration;
+        std::vector<LayoutGroup*> groups;
+    };
+    void RefreshLayoutPlan();
+
     GameObject* HitAt(Vec2 screenPixel) const;
     void FeedTyping();
     // Tells the platform where the field being edited sits on the screen.
@@ -76,6 +90,9 @@ private:
     Vec2 _lastPixel{0.0f};
     Handle<Component> _clickTarget; // a Button or an InputField
     Handle<ScrollRect> _dragTarget;
+    std::vector<CanvasLayout> _layoutPlan;
+    const Scene* _layoutPlanScene = nullptr;
+    std::uint64_t _layoutPlanCanvases = ~std::uint64_t(0); // Canvas::RunningGeneration it was made at
 };
 
 } // namespace engine

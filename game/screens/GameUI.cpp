@@ -118,22 +118,58 @@ void GameUI::HideRankRow(std::size_t row) {
     SetShown(At(rankCoins, row), false);
 }
 
-bool GameUI::Compare(const Role* a, const Role* b) const {
-    // A racer whose object is gone sinks below every live one.
-    if (!a || !b) return a && !b;
-    const bool aDone = a->rank >= 1, bDone = b->rank >= 1;
-    if (aDone != bDone) return aDone;
-    if (aDone) return a->rank < b->rank;
-    return a->disEnd < b->disEnd;
+namespace {
+
+// A racer's place in the ranking, resolved once per sort: finished racers first by their
+// rank, then those still racing by their distance to the end, then racers whose object is
+// gone. `ahead` is the same order as comparing the racers themselves.
+struct RankKey {
+    int group = 2; // 0 finished, 1 racing, 2 gone
+    double value = 0;
+    std::size_t index = 0; // into the list being sorted
+};
+
+bool Ahead(const RankKey& a, const RankKey& b) { return a.group < b.group || (a.group == b.group && a.value < b.value); }
+
+RankKey KeyOf(const Role* r, std::size_t index) {
+    if (!r) return RankKey{2, 0, index};
+    if (r->rank >= 1) return RankKey{0, double(r->rank), index};
+    return RankKey{1, double(r->disEnd), index};
 }
+
+} // namespace
 
 void GameUI::SortRank() {
     GameMgr* mgr = GameMgr::Instance.Get();
     if (!mgr) return;
     auto& ranks = mgr->roleRanks;
     const std::size_t n = ranks.size();
-    // Exchange sort, as few racers as a start grid holds; not stable, and need not be.
-    for (std::size_t i = 0; i < n; ++i)
+    std::vector<RankKey> keys(n);
+    bool ordered = true; // every key a total order (no NaN distance)
+    for (std::size_t i = 0; i < n; ++i) {
+        keys[i] = KeyOf(ranks[i].Get(), i);
+        ordered = ordered && keys[i].value == keys[i].value;
+    }
+    // An exchange sort, kept exactly as the ranking has always been sorted: it is not stable,
+    // and which of two tied racers comes first is what it leaves. Its passes that find nothing
+    // ahead of their element change nothing, so with a total order they are skipped: all of
+    // them when the list is already in order, as it is on most frames.
+    std::size_t first = 0;
+    if (ordered && n > 1) {
+        std::vector<std::size_t> bestAfter(n); // the index of a least key in (i, n)
+        bestAfter[n - 1] = n;
+        for (std::size_t i = n - 1; i-- > 0;) {
+            const std::size_t next = bestAfter[i + 1];
+            bestAfter[i] = next == n || Ahead(keys[i + 1], keys[next]) ? i + 1 : next;
+        }
+        while (first < n && (bestAfter[first] == n || !Ahead(keys[bestAfter[first]], keys[first]))) ++first;
+        if (first == n) return;
+    }
+    for (std::size_t i = first; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
-            if (Compare(ranks[j].Get(), ranks[i].Get())) std::swap(ranks[i], ranks[j]);
+            if (Ahead(keys[j], keys[i])) std::swap(keys[i], keys[j]);
+    std::vector<engine::Handle<Role>> sorted;
+    sorted.reserve(n);
+    for (const RankKey& k : keys) sorted.push_back(ranks[k.index]);
+    ranks = std::move(sorted);
 }

@@ -48,8 +48,6 @@ public:
 
 private:
     void SortRank();
-    // True when `a` ranks strictly ahead of `b`.
-    bool Compare(const Role* a, const Role* b) const;
     void ShowRankRow(std::size_t row, const Role* role, bool isPlayer);
     void HideRankRow(std::size_t row);
 

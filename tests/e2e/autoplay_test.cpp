@@ -30,6 +30,26 @@ nlohmann::json Play(const testsupport::TempDir& dir, const std::string& name, in
     return nlohmann::json::parse(in, nullptr, false);
 }
 
+// Three levels on seed 3 play exactly as the checked-in report says, wall seconds aside: a
+// change made for speed or tidiness must not move a single racer. A change that means to alter
+// the race refreshes the file (PAVERUN_REFRESH_REPORT=1 writes it; commit it with the change).
+TEST(Autoplay, SeedThreeGivesTheCheckedInReport) {
+    testsupport::TempDir dir;
+    nlohmann::json report = Play(dir, "golden", 3, "--levels 3");
+    ASSERT_FALSE(report.is_discarded());
+    report.erase("wallSeconds");
+    const std::string golden = PAVERUN_TEST_DATA "/report-seed3-3levels.json";
+    if (std::getenv("PAVERUN_REFRESH_REPORT")) {
+        std::ofstream(golden) << report.dump(1, ' ', false) << "\n";
+        GTEST_SKIP() << "wrote " << golden;
+    }
+    std::ifstream in(golden);
+    const nlohmann::json expected = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(expected.is_discarded()) << golden;
+    EXPECT_EQ(report, expected) << "differences (a JSON patch from the checked-in report):\n"
+                                << nlohmann::json::diff(expected, report).dump(1).substr(0, 4000);
+}
+
 TEST(Autoplay, PlaysLevelOneToItsEndTheSameWayForTheSameSeed) {
     testsupport::TempDir dir;
     nlohmann::json first = Play(dir, "a", 11), second = Play(dir, "b", 11);

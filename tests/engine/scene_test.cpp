@@ -172,3 +172,97 @@ TEST_F(SceneTest, LookupsByNameTagAndType) {
 }
 
 } // namespace
+
+// --- What the frame loop calls, and cached lookups ---
+
+namespace {
+
+std::vector<std::string>* gFrameCalls = nullptr;
+
+struct Updater : Component {
+    std::string label;
+    void Update() override { gFrameCalls->push_back(label + ".Update"); }
+};
+struct LateOnly : Component {
+    std::string label;
+    void LateUpdate() override { gFrameCalls->push_back(label + ".LateUpdate"); }
+};
+struct Quiet : Component {};
+// Has its Update from the class between it and Component.
+struct InheritsUpdate : Updater {};
+
+} // namespace
+
+TEST_F(SceneTest, FrameCallsReachEveryOverrideInCreationOrderAndSkipTheRest) {
+    std::vector<std::string> calls;
+    gFrameCalls = &calls;
+    static_assert(!OverridesUpdate<Quiet>() && !OverridesLateUpdate<Quiet>() && !OverridesUpdate<LateOnly>());
+    static_assert(OverridesUpdate<InheritsUpdate>() && !OverridesLateUpdate<InheritsUpdate>());
+
+    auto add = [&](auto* c, const std::string& label) {
+        c->label = label;
+        return c;
+    };
+    GameObject* o = world.CreateObject("o");
+    add(o->AddComponent<Updater>(), "a");
+    o->AddComponent<Quiet>();
+    add(o->AddComponent<LateOnly>(), "b");
+    add(world.CreateObject("p")->AddComponent<InheritsUpdate>(), "c");
+    // Made without its type known to the scene: called, whatever it overrides.
+    auto raw = std::make_unique<Updater>();
+    raw->label = "d";
+    o->AddComponent(std::move(raw));
+    // Many come and go, so the lists are compacted; the order stays.
+    std::vector<GameObject*> churn;
+    for (int i = 0; i < 200; ++i) churn.push_back(world.CreateObject("x"));
+    for (GameObject* x : churn) add(x->AddComponent<Updater>(), "x");
+    add(world.CreateObject("q")->AddComponent<Updater>(), "e");
+    world.Step(1 / 60.f);
+    for (GameObject* x : churn) world.Destroy(x);
+    world.Step(1 / 60.f);
+    calls.clear();
+    world.Step(1 / 60.f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Update", "c.Update", "d.Update", "e.Update", "b.LateUpdate"}));
+    gFrameCalls = nullptr;
+}
+
+TEST_F(SceneTest, GetComponentFollowsComponentsAddedAndDestroyed) {
+    GameObject* o = world.CreateObject("o");
+    EXPECT_EQ(o->GetComponent<Probe>(), nullptr);
+    Probe* first = o->AddComponent<Probe>("first");
+    EXPECT_EQ(o->GetComponent<Probe>(), first);
+    EXPECT_EQ(o->GetComponent<Component>(), first);
+    Probe* second = o->AddComponent<Probe>("second");
+    EXPECT_EQ(o->GetComponent<Probe>(), first);
+    world.Destroy(first); // pending: no longer found
+    EXPECT_EQ(o->GetComponent<Probe>(), second);
+    world.Step(1 / 60.f);
+    EXPECT_EQ(o->GetComponent<Probe>(), second);
+    world.Destroy(second);
+    world.Step(1 / 60.f);
+    EXPECT_EQ(o->GetComponent<Probe>(), nullptr);
+    EXPECT_EQ(o->GetComponent<Component>(), nullptr);
+}
+
+namespace {
+struct SystemA : WorldSystem {};
+struct SystemB : WorldSystem {};
+} // namespace
+
+TEST_F(SceneTest, GetSystemFollowsSystemsAddedAndRemoved) {
+    SystemA a1, a2;
+    SystemB b;
+    EXPECT_EQ(world.GetSystem<SystemA>(), nullptr);
+    world.AddSystem(&a1);
+    world.AddSystem(&b);
+    EXPECT_EQ(world.GetSystem<SystemA>(), &a1);
+    EXPECT_EQ(world.GetSystem<SystemB>(), &b);
+    world.AddSystem(&a2);
+    EXPECT_EQ(world.GetSystem<SystemA>(), &a1) << "the first added";
+    world.RemoveSystem(&a1);
+    EXPECT_EQ(world.GetSystem<SystemA>(), &a2);
+    world.RemoveSystem(&a2);
+    world.RemoveSystem(&b);
+    EXPECT_EQ(world.GetSystem<SystemA>(), nullptr);
+    EXPECT_EQ(world.GetSystem<SystemB>(), nullptr);
+}

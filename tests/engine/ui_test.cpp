@@ -329,6 +329,52 @@ TEST_F(UiTest, WhatAFrameChangesIsLaidOutBeforeTheFrameIsDrawn) {
     ExpectRect(b->LayoutRect(), 0, 1920 - 120, 100, 70, "B under A");
 }
 
+TEST_F(UiTest, LayoutFollowsChangesToTheTreeBetweenPasses) {
+    auto* row = Widget("Row", canvas, {0, 0, 500, 100});
+    auto* a = Widget("A", &row->gameObject(), {0, 0, 100, 40});
+    ui.UpdateLayout();
+    EXPECT_EQ(a->anchoredPosition, Vec2(0, 0)) << "no group yet";
+
+    // A group added to a tree already laid out places its children from the next pass.
+    auto* group = row->gameObject().AddComponent<HorizontalLayoutGroup>();
+    group->padding = {7, 0, 0, 0};
+    ui.UpdateLayout();
+    EXPECT_NEAR(a->LayoutRect().x, 7, 1e-3);
+
+    // A tree with its own group, built off the canvas and moved onto it.
+    GameObject* loose = world.CreateObject("Loose");
+    auto* looseRect = loose->AddComponent<RectTransform>();
+    looseRect->anchorMin = looseRect->anchorMax = looseRect->pivot = Vec2(0.0f);
+    looseRect->sizeDelta = {300, 100};
+    loose->AddComponent<HorizontalLayoutGroup>()->padding = {11, 0, 0, 0};
+    auto* b = Widget("B", loose, {0, 0, 50, 50});
+    ui.UpdateLayout();
+    EXPECT_EQ(b->anchoredPosition, Vec2(0, 0)) << "off every canvas: not laid out";
+    loose->transform().SetParent(&canvas->transform(), false);
+    ui.UpdateLayout();
+    EXPECT_NEAR(b->LayoutRect().x, 11, 1e-3);
+
+    // A canvas nested in one switched off is laid out on its own; under a running one, with it.
+    GameObject* inner = MakeCanvas("Inner", 0);
+    inner->transform().SetParent(&loose->transform(), false);
+    auto* innerRow = Widget("InnerRow", inner, {0, 0, 200, 100});
+    innerRow->gameObject().AddComponent<HorizontalLayoutGroup>()->padding = {5, 0, 0, 0};
+    auto* c = Widget("C", &innerRow->gameObject(), {0, 0, 20, 20});
+    canvas->GetComponent<Canvas>()->SetEnabled(false);
+    ui.UpdateLayout();
+    EXPECT_NEAR(c->LayoutRect().x, 5, 1e-3);
+    c->anchoredPosition = {};
+    innerRow->gameObject().SetActive(false);
+    ui.UpdateLayout();
+    EXPECT_EQ(c->anchoredPosition, Vec2(0, 0)) << "an inactive group places nothing";
+    innerRow->gameObject().SetActive(true);
+    canvas->GetComponent<Canvas>()->SetEnabled(true);
+    b->anchoredPosition = {};
+    ui.UpdateLayout();
+    EXPECT_NEAR(c->LayoutRect().x, 5, 1e-3);
+    EXPECT_NEAR(b->LayoutRect().x, 11, 1e-3);
+}
+
 TEST_F(UiTest, HorizontalGroupAlignsItsRunWithoutResizing) {
     auto* row = Widget("Row", canvas, {100, 100, 500, 200});
     auto* group = row->gameObject().AddComponent<HorizontalLayoutGroup>();

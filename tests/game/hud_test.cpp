@@ -1,5 +1,7 @@
 // The race HUD, the start tap, the revive countdown and the results screen's finishing list,
 // on the game's own screen templates.
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +155,67 @@ TEST_F(HudTest, RankingWaitsForPlayThenPutsFinishersFirst) {
     EXPECT_EQ(TextOf(hud->rankNames[3]), "Me");
     for (const auto& coin : hud->rankCoins) EXPECT_EQ(coin->text, "");
     EXPECT_EQ(TextOf(hud->myRankTxt), "#3");
+}
+
+TEST_F(HudTest, TiesKeepTheOrderTheRankingHasAlwaysGivenThem) {
+    // The ranking's sort as it always was: an exchange sort on the racers themselves. It is
+    // not stable, and the order it leaves tied racers in is what the race report lists.
+    auto reference = [](std::vector<const Role*> ranks) {
+        auto ahead = [](const Role* a, const Role* b) {
+            if (!a || !b) return a && !b;
+            const bool aDone = a->rank >= 1, bDone = b->rank >= 1;
+            if (aDone != bDone) return aDone;
+            if (aDone) return a->rank < b->rank;
+            return a->disEnd < b->disEnd;
+        };
+        for (std::size_t i = 0; i < ranks.size(); ++i)
+            for (std::size_t j = i + 1; j < ranks.size(); ++j)
+                if (ahead(ranks[j], ranks[i])) std::swap(ranks[i], ranks[j]);
+        return ranks;
+    };
+    auto current = [&] {
+        std::vector<const Role*> out;
+        for (const auto& h : mgr->roleRanks) out.push_back(h.Get());
+        return out;
+    };
+    AddPlayer(-1, 5);
+    for (int i = 0; i < 13; ++i) AddRobot("R" + std::to_string(i), -1, float(i % 3));
+    mgr->roleRanks.insert(mgr->roleRanks.begin() + 4, engine::Handle<Role>()); // a racer gone
+    mgr->roleRanks.emplace_back();
+    OpenHud();
+    EnterPlay();
+    std::vector<Role*> all(robots.begin(), robots.end());
+    all.push_back(player);
+    for (Role* r : all) r->SetEnabled(false); // the test sets their distances, not their run
+    unsigned seed = 7;
+    int nextPlace = 1;
+    for (int frame = 0; frame < 40; ++frame) {
+        const std::vector<const Role*> before = current();
+        // A few racers move each frame onto a handful of distances, so ties come and go; some
+        // finish.
+        for (Role* r : all) {
+            if (frame % 10 == 9) break; // some frames change nothing
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) % 4 == 0 && r->rank < 1) r->disEnd = float((seed >> 8) % 4);
+            if ((seed >> 20) % 53 == 0 && r->rank < 1) r->rank = nextPlace++;
+        }
+        Step();
+        EXPECT_EQ(current(), reference(before)) << "frame " << frame;
+    }
+    // A distance that is not a number (a racer off the mesh) orders nothing: the two racers
+    // ahead of it, out of order, still swap.
+    std::vector<Role*> order;
+    for (const auto& h : mgr->roleRanks)
+        if (Role* r = h.Get()) order.push_back(r);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i]->rank = -1;
+        order[i]->disEnd = float(i);
+    }
+    std::swap(order[0]->disEnd, order[1]->disEnd);
+    order.back()->disEnd = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<const Role*> before = current();
+    Step();
+    EXPECT_EQ(current(), reference(before));
 }
 
 TEST_F(HudTest, PlayerRowMarksItsPlace) {
