@@ -1,6 +1,7 @@
 #include "engine/scene/Transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/base/Log.h"
@@ -99,6 +100,7 @@ std::unique_ptr<GameObject> Transform::Detach() {
 void Transform::AttachChild(std::unique_ptr<GameObject> child, int index) {
     NoteSubtreeChanged(&_owner);
     child->transform()._parent = this;
+    if (child->transform()._listenerBelow) NoteListenerBelow();
     if (index < 0 || index >= int(_children.size())) _children.push_back(std::move(child));
     else _children.insert(_children.begin() + index, std::move(child));
 }
@@ -166,14 +168,38 @@ void Transform::SetLocalScale(const Vec3& s) {
     MarkDirty();
 }
 
-void Transform::MarkDirty() {
-    _worldDirty = true;
-    ++_version;
-    if (_listener) _listener->OnTransformMoved(*this);
-    for (auto& child : _children) child->transform().MarkDirty();
+namespace {
+std::atomic<std::uint64_t> g_lastStamp{0};
 }
 
-std::uint64_t Transform::Version() const { return _version; }
+void Transform::MarkDirty() {
+    _stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    SpreadDirty();
+}
+
+void Transform::SpreadDirty() {
+    _worldDirty = true;
+    if (_listener) _listener->OnTransformMoved(*this);
+    for (auto& child : _children) {
+        Transform& t = child->transform();
+        if (!t._worldDirty || t._listenerBelow) t.SpreadDirty();
+    }
+}
+
+std::uint64_t Transform::Version() const {
+    std::uint64_t v = _stamp;
+    for (const Transform* t = _parent; t; t = t->_parent) v = std::max(v, t->_stamp);
+    return v;
+}
+
+void Transform::SetListener(TransformListener* listener) {
+    _listener = listener;
+    if (listener) NoteListenerBelow();
+}
+
+void Transform::NoteListenerBelow() {
+    for (Transform* t = this; t && !t->_listenerBelow; t = t->_parent) t->_listenerBelow = true;
+}
 
 const Mat4& Transform::LocalToWorldMatrix() const {
     if (_worldDirty) {

@@ -86,17 +86,20 @@ public:
     // Turns +z toward the point.
     void LookAt(const Vec3& worldPoint, const Vec3& up = Vec3(0, 1, 0));
 
-    // Counts every change of the world pose of this transform or an ancestor.
+    // Changes with every change of the world pose of this transform or an ancestor (and
+    // only then); compare it with a value read before.
     std::uint64_t Version() const;
 
     TransformListener* Listener() const { return _listener; }
-    void SetListener(TransformListener* listener) { _listener = listener; }
+    void SetListener(TransformListener* listener);
 
 private:
     friend class GameObject;
     friend class Scene;
 
     void MarkDirty();
+    void SpreadDirty();
+    void NoteListenerBelow();
     std::unique_ptr<GameObject> Detach();
     void AttachChild(std::unique_ptr<GameObject> child, int index = -1);
 
@@ -107,9 +110,14 @@ private:
     Quat _localRotation{1, 0, 0, 0};
     Vec3 _localScale{1.0f};
     mutable Mat4 _world{1.0f};
-    mutable bool _worldDirty = true;
-    std::uint64_t _version = 0;
+    mutable bool _worldDirty = true; // when set, it is set on every descendant too
+    // Numbered from one counter shared by all transforms, so the largest along the parent
+    // chain is new after any move in the chain: a move stamps only the transform moved.
+    std::uint64_t _stamp = 0;
     TransformListener* _listener = nullptr;
+    // A listener was ever set here or below. Dirtying skips subtrees that are already dirty
+    // and have none, since nothing there can change or hear of it.
+    bool _listenerBelow = false;
 };
 
 } // namespace engine

@@ -148,6 +148,49 @@ TEST_F(SceneTest, WorldPoseFollowsTheParentAndSurvivesReparenting) {
     EXPECT_EQ(parent->transform().Parent(), nullptr);
 }
 
+namespace {
+struct MoveCounter final : TransformListener {
+    int moves = 0;
+    void OnTransformMoved(Transform&) override { ++moves; }
+};
+} // namespace
+
+// Moves are taken lazily: nothing reads a pose between them here, so every transform below
+// stays dirty, yet each move must still reach listeners and versions below it.
+TEST_F(SceneTest, MovesReachDescendantsThatWereNeverRead) {
+    Transform& root = world.CreateObject("root")->transform();
+    Transform& mid = world.CreateObject("mid", &root)->transform();
+    Transform& leaf = world.CreateObject("leaf", &mid)->transform();
+    Transform& side = world.CreateObject("side", &root)->transform();
+    Transform& stray = world.CreateObject("stray")->transform();
+    Transform& strayChild = world.CreateObject("strayChild", &stray)->transform();
+    MoveCounter leafHears, strayHears;
+    leaf.SetListener(&leafHears);
+    strayChild.SetListener(&strayHears);
+
+    const std::uint64_t leafBefore = leaf.Version(), sideBefore = side.Version();
+    root.SetPosition({1, 0, 0});
+    root.SetPosition({2, 0, 0});
+    EXPECT_EQ(leafHears.moves, 2);
+    EXPECT_NE(leaf.Version(), leafBefore);
+    EXPECT_NE(side.Version(), sideBefore);
+    const std::uint64_t leafNow = leaf.Version();
+    side.SetLocalPosition({0, 5, 0}); // a sibling branch moving leaves the leaf alone
+    EXPECT_EQ(leaf.Version(), leafNow);
+    EXPECT_EQ(leafHears.moves, 2);
+
+    // A listening subtree moved under a dirty branch hears the branch's later moves.
+    stray.SetParent(&side, false);
+    const int heardOnArrival = strayHears.moves;
+    const std::uint64_t strayChildBefore = strayChild.Version();
+    root.SetPosition({3, 0, 0});
+    EXPECT_EQ(strayHears.moves, heardOnArrival + 1);
+    EXPECT_NE(strayChild.Version(), strayChildBefore);
+    EXPECT_NEAR(strayChild.Position().x, 3, 1e-5);
+    EXPECT_NEAR(strayChild.Position().y, 5, 1e-5);
+    EXPECT_NEAR(leaf.Position().x, 3, 1e-5);
+}
+
 TEST_F(SceneTest, EulerAnglesRoundTrip) {
     for (const Vec3 e : {Vec3(10, 20, 30), Vec3(0, 270, 0), Vec3(45, 0, 350), Vec3(300, 120, 10)}) {
         const Vec3 back = EulerFromQuat(QuatFromEuler(e));
