@@ -3,12 +3,14 @@
 #include <vector>
 
 namespace engine {
+
+namespace detail {
+constinit SlotSpan g_slotSpan;
+}
+
 namespace {
 
-struct Slot {
-    Object* target = nullptr;
-    std::uint32_t generation = 1;
-};
+using detail::Slot;
 
 // Slot 0 is never handed out, so a default handle {0, 0} never resolves.
 struct SlotTable {
@@ -32,6 +34,7 @@ Object::Object() {
     } else {
         _slot = std::uint32_t(t.slots.size());
         t.slots.emplace_back();
+        detail::g_slotSpan = {t.slots.data(), std::uint32_t(t.slots.size())};
     }
     Slot& s = t.slots[_slot];
     s.target = this;
@@ -49,13 +52,6 @@ Object::~Object() {
 }
 
 namespace detail {
-
-Object* ResolveSlot(std::uint32_t index, std::uint32_t generation) {
-    const SlotTable& t = Table();
-    if (index == 0 || index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[index];
-    return s.generation == generation ? s.target : nullptr;
-}
 
 std::uint32_t LiveObjectCount() { return Table().live; }
 

@@ -22,8 +22,24 @@ private:
 };
 
 namespace detail {
-// The live object in a slot, or nullptr when the slot's generation has moved on.
-Object* ResolveSlot(std::uint32_t index, std::uint32_t generation);
+struct Slot {
+    Object* target = nullptr;
+    std::uint32_t generation = 1;
+};
+// Where the slot table keeps its slots now, so that handles resolve without a call.
+struct SlotSpan {
+    const Slot* slots = nullptr;
+    std::uint32_t count = 0;
+};
+extern constinit SlotSpan g_slotSpan;
+
+// The live object in a slot, or nullptr when the slot's generation has moved on. Slot 0
+// holds nothing, so a default handle {0, 0} never resolves.
+inline Object* ResolveSlot(std::uint32_t index, std::uint32_t generation) {
+    if (index >= g_slotSpan.count) return nullptr;
+    const Slot& s = g_slotSpan.slots[index];
+    return s.generation == generation ? s.target : nullptr;
+}
 // Number of live objects (for leak checks in tests and benchmarks).
 std::uint32_t LiveObjectCount();
 } // namespace detail
