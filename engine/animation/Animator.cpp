@@ -31,6 +31,7 @@ const char* TypeName(AnimatorParameterType t) {
 void Animator::SetController(std::string resourcePath) {
     _controllerPath = std::move(resourcePath);
     _controller.reset();
+    _clipParts.clear();
     _loadTried = false;
     _state = -1;
 }
@@ -38,6 +39,7 @@ void Animator::SetController(std::string resourcePath) {
 void Animator::UseController(std::shared_ptr<const AnimatorController> controller) {
     _controllerPath.clear();
     _controller = std::move(controller);
+    _clipParts.clear();
     _loadTried = true;
     Reset();
 }
@@ -232,23 +234,32 @@ void Animator::Evaluate(float deltaTime) {
 }
 
 void Animator::ApplyPose(const AnimationClip& clip, float clipTime) {
-    for (const auto& track : clip.tracks) {
-        Transform* part = &transform();
-        if (!track.path.empty()) {
-            Handle<GameObject>& cached = _parts[track.path];
-            if (!cached) {
-                Transform* found = transform().Find(track.path);
-                cached = found ? &found->gameObject() : nullptr;
-            }
-            if (!cached) continue;
-            part = &cached->transform();
-        }
+    auto entry = std::find_if(_clipParts.begin(), _clipParts.end(), [&](const ClipParts& c) { return c.clip == &clip; });
+    if (entry == _clipParts.end()) entry = _clipParts.insert(_clipParts.end(), {&clip, std::vector<Handle<GameObject>>(clip.tracks.size())});
+    for (std::size_t i = 0; i < clip.tracks.size(); ++i) {
+        const AnimationTrack& track = clip.tracks[i];
+        Transform* part = PartOf(track, entry->parts[i]);
+        if (!part) continue;
         switch (track.property) {
         case TrackProperty::Position: part->SetLocalPosition(track.SampleVector(clipTime)); break;
         case TrackProperty::Rotation: part->SetLocalRotation(track.SampleRotation(clipTime)); break;
         case TrackProperty::Scale: part->SetLocalScale(track.SampleVector(clipTime)); break;
         }
     }
+}
+
+Transform* Animator::PartOf(const AnimationTrack& track, Handle<GameObject>& kept) {
+    if (track.path.empty()) return &transform();
+    if (GameObject* part = kept.Get()) return &part->transform();
+    // Not found yet, or gone: looked up again each time until there is one.
+    Handle<GameObject>& byPath = _parts[track.path];
+    if (!byPath) {
+        Transform* found = transform().Find(track.path);
+        byPath = found ? &found->gameObject() : nullptr;
+    }
+    kept = byPath;
+    GameObject* part = kept.Get();
+    return part ? &part->transform() : nullptr;
 }
 
 void Animator::Raise(const std::string& function, const AnimationClip& clip) {

@@ -98,6 +98,8 @@ private:
     int Parameter(std::string_view name, AnimatorParameterType type, const char* use) const;
     void TakeTransition();
     void ApplyPose(const AnimationClip& clip, float clipTime);
+    // The object a track moves, found by its path once and then kept.
+    Transform* PartOf(const AnimationTrack& track, Handle<GameObject>& kept);
     void Raise(const std::string& function, const AnimationClip& clip);
     std::string Describe() const;
 
@@ -113,7 +115,13 @@ private:
     mutable std::unordered_set<std::string> _warned;
 
     std::unordered_map<std::string, std::vector<Handler>> _handlers;
-    std::unordered_map<std::string, Handle<GameObject>> _parts;
+    std::unordered_map<std::string, Handle<GameObject>> _parts; // by path, as first found
+    // Per clip of the controller, each track's part (empty path: none needed).
+    struct ClipParts {
+        const AnimationClip* clip;
+        std::vector<Handle<GameObject>> parts;
+    };
+    std::vector<ClipParts> _clipParts;
 };
 
 } // namespace engine
