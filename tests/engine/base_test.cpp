@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "engine/base/AssetReader.h"
@@ -14,6 +16,34 @@
 #include "support/TempDir.h"
 
 using namespace engine;
+
+namespace {
+struct Tagged {
+    int id;
+};
+std::ostream& operator<<(std::ostream& out, const Tagged& t) { return out << "#" << t.id; }
+
+template <class... Args>
+std::string Streamed(const Args&... args) {
+    std::ostringstream out;
+    (out << ... << args);
+    return out.str();
+}
+} // namespace
+
+// Log lines and messages read the same as a stream would write them.
+TEST(Text, CatWritesWhatAStreamWould) {
+    const char* none = nullptr;
+    const std::string text = "text";
+    const unsigned char byte = 'b';
+    EXPECT_EQ(Cat("a ", text, ' ', std::string_view("view"), byte, none), Streamed("a ", text, ' ', std::string_view("view"), byte, none));
+    EXPECT_EQ(Cat(true, false, short(-3), 42u, -7L, std::numeric_limits<long long>::min(), std::numeric_limits<unsigned long long>::max()),
+              Streamed(true, false, short(-3), 42u, -7L, std::numeric_limits<long long>::min(), std::numeric_limits<unsigned long long>::max()));
+    for (const double v : {0.0, -0.0, 0.1, 1.0 / 3, 1e-7, 123456.0, 1234567.0, 2.5e300, -1e-300,
+                           std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(Cat(v, "|", float(v)), Streamed(v, "|", float(v))) << v;
+    EXPECT_EQ(Cat("obj ", Tagged{5}, std::filesystem::path("a b")), Streamed("obj ", Tagged{5}, std::filesystem::path("a b")));
+}
 
 TEST(Text, ParseInt32AcceptsOnlyWholeDecimalIntegers) {
     const std::vector<std::pair<std::string, std::optional<int>>> cases = {
