@@ -52,24 +52,30 @@ SequenceId Sequences::Move(Handle<GameObject> target, const Vec3& to, float dura
     return Add(std::move(e));
 }
 
-bool Sequences::TakenOver(std::size_t index, int axis) const {
+std::array<bool, 3> Sequences::TakenOver(std::size_t index) const {
     const Glide& mine = *_entries[index].glide;
+    std::array<bool, 3> taken{};
+    const GameObject* target = nullptr; // resolved only once a later move could matter
     for (std::size_t j = index + 1; j < _entries.size(); ++j) {
         const Entry& later = _entries[j];
-        if (later.dead || !later.glide) continue;
-        if (later.glide->target.Get() == mine.target.Get() && later.glide->local == mine.local &&
-            later.glide->moves[axis])
-            return true;
+        if (later.dead || !later.glide || later.glide->local != mine.local) continue;
+        const auto& moves = later.glide->moves;
+        if (!((moves[0] && !taken[0]) || (moves[1] && !taken[1]) || (moves[2] && !taken[2]))) continue;
+        if (!target) target = mine.target.Get();
+        if (later.glide->target.Get() != target) continue;
+        for (int a = 0; a < 3; ++a) taken[a] = taken[a] || moves[a];
+        if (taken[0] && taken[1] && taken[2]) break;
     }
-    return false;
+    return taken;
 }
 
 void Sequences::StepGlide(std::size_t index, float progress) {
     GameObject* o = _entries[index].glide->target.Get();
     if (!o) return;
     Vec3 p = _entries[index].glide->local ? o->transform().LocalPosition() : o->transform().Position();
+    const std::array<bool, 3> taken = TakenOver(index);
     for (int a = 0; a < 3; ++a) {
-        const bool drive = _entries[index].glide->moves[a] && !TakenOver(index, a);
+        const bool drive = _entries[index].glide->moves[a] && !taken[a];
         Glide& g = *_entries[index].glide;
         if (drive && !g.drives[a]) {
             // Handed back by a later move: go on from where that one left the axis.

@@ -71,8 +71,8 @@ private:
     };
 
     SequenceId Add(Entry entry);
-    // Whether a move started after entry `index` on the same object drives `axis`.
-    bool TakenOver(std::size_t index, int axis) const;
+    // Per axis, whether a move started after entry `index` on the same object drives it.
+    std::array<bool, 3> TakenOver(std::size_t index) const;
     void StepGlide(std::size_t index, float progress);
 
     std::vector<Entry> _entries;

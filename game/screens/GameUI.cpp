@@ -137,6 +137,59 @@ RankKey KeyOf(const Role* r, std::size_t index) {
     return RankKey{1, double(r->disEnd), index};
 }
 
+// A tree over the keys' places whose every node holds the place of a least key below it.
+class LeastKeys {
+public:
+    explicit LeastKeys(const std::vector<RankKey>& keys) : _keys(keys) {
+        while (_leaves < keys.size()) _leaves *= 2;
+        _node.assign(2 * _leaves, kNone);
+        for (std::size_t i = 0; i < keys.size(); ++i) _node[_leaves + i] = i;
+        for (std::size_t v = _leaves; v-- > 1;) _node[v] = Least(_node[2 * v], _node[2 * v + 1]);
+    }
+    // The key at this place changed.
+    void Changed(std::size_t place) {
+        for (std::size_t v = (_leaves + place) / 2; v >= 1; v /= 2) _node[v] = Least(_node[2 * v], _node[2 * v + 1]);
+    }
+    // The first place after `after` whose key is ahead of `key`, or kNone.
+    std::size_t FirstAhead(std::size_t after, const RankKey& key) const { return Find(1, 0, _leaves, after + 1, key); }
+
+    static constexpr std::size_t kNone = std::size_t(-1);
+
+private:
+    std::size_t Least(std::size_t a, std::size_t b) const {
+        if (a == kNone) return b;
+        if (b == kNone) return a;
+        return Ahead(_keys[b], _keys[a]) ? b : a;
+    }
+    std::size_t Find(std::size_t v, std::size_t lo, std::size_t hi, std::size_t from, const RankKey& key) const {
+        if (hi <= from || _node[v] == kNone || !Ahead(_keys[_node[v]], key)) return kNone;
+        if (hi - lo == 1) return lo;
+        const std::size_t mid = (lo + hi) / 2;
+        const std::size_t left = Find(2 * v, lo, mid, from, key);
+        return left != kNone ? left : Find(2 * v + 1, mid, hi, from, key);
+    }
+
+    const std::vector<RankKey>& _keys;
+    std::size_t _leaves = 1;
+    std::vector<std::size_t> _node;
+};
+
+// The exchange sort (for each place i, each later place j in turn: swap when j's key is
+// ahead of i's), visiting only the places where it swaps. Needs a total order. False when
+// nothing moved.
+bool SortByExchanges(std::vector<RankKey>& keys) {
+    LeastKeys tree(keys);
+    bool moved = false;
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i)
+        for (std::size_t j = tree.FirstAhead(i, keys[i]); j != LeastKeys::kNone; j = tree.FirstAhead(j, keys[i])) {
+            std::swap(keys[i], keys[j]);
+            tree.Changed(i);
+            tree.Changed(j);
+            moved = true;
+        }
+    return moved;
+}
+
 } // namespace
 
 void GameUI::SortRank() {
@@ -151,23 +204,16 @@ void GameUI::SortRank() {
         ordered = ordered && keys[i].value == keys[i].value;
     }
     // An exchange sort, kept exactly as the ranking has always been sorted: it is not stable,
-    // and which of two tied racers comes first is what it leaves. Its passes that find nothing
-    // ahead of their element change nothing, so with a total order they are skipped: all of
-    // them when the list is already in order, as it is on most frames.
-    std::size_t first = 0;
+    // and which of two tied racers comes first is what it leaves. Its pass for place i swaps
+    // place i with each later key ahead of the one held there, in turn; with a total order a
+    // tree of least keys finds each of those swaps at once, so a pass costs its swaps only.
     if (ordered && n > 1) {
-        std::vector<std::size_t> bestAfter(n); // the index of a least key in (i, n)
-        bestAfter[n - 1] = n;
-        for (std::size_t i = n - 1; i-- > 0;) {
-            const std::size_t next = bestAfter[i + 1];
-            bestAfter[i] = next == n || Ahead(keys[i + 1], keys[next]) ? i + 1 : next;
-        }
-        while (first < n && (bestAfter[first] == n || !Ahead(keys[bestAfter[first]], keys[first]))) ++first;
-        if (first == n) return;
+        if (!SortByExchanges(keys)) return; // already in order, as on most frames
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j)
+                if (Ahead(keys[j], keys[i])) std::swap(keys[i], keys[j]);
     }
-    for (std::size_t i = first; i < n; ++i)
-        for (std::size_t j = i + 1; j < n; ++j)
-            if (Ahead(keys[j], keys[i])) std::swap(keys[i], keys[j]);
     std::vector<engine::Handle<Role>> sorted;
     sorted.reserve(n);
     for (const RankKey& k : keys) sorted.push_back(ranks[k.index]);
