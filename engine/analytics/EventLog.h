@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/ScopedBatch.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -44,16 +46,7 @@ public:
     // is false when the rows were not recorded (a failure is logged as Record's is).
     void BeginBatch();
     bool CommitBatch();
-    class Batch {
-    public:
-        explicit Batch(EventLog& log) : _log(log) { _log.BeginBatch(); }
-        ~Batch() { _log.CommitBatch(); }
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-
-    private:
-        EventLog& _log;
-    };
+    using Batch = ScopedBatch<EventLog>;
 
     // Transactions committed on the record's file so far (counted by SQLite's commit hook).
     std::uint64_t Commits() const { return _commits; }

@@ -21,6 +21,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/base/ScopedBatch.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -74,16 +76,7 @@ public:
     void BeginBatch();
     bool CommitBatch();
     // A batch for a scope.
-    class Batch {
-    public:
-        explicit Batch(PrefsStore& store) : _store(store) { _store.BeginBatch(); }
-        ~Batch() { _store.CommitBatch(); }
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-
-    private:
-        PrefsStore& _store;
-    };
+    using Batch = ScopedBatch<PrefsStore>;
 
     // What the store has asked of SQLite so far, counted by SQLite's own hooks on every
     // connection the store has used: statements started and transactions committed.
