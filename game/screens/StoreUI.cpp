@@ -36,64 +36,114 @@ using GameSaveData::PlayerSaver;
 
 namespace {
 
-bool IsSkinPage(int page) { return page == StoreUI::kSkinPage; }
-
-int OwnCount(int page) {
-    const Global& global = Global::Instance();
-    return IsSkinPage(page) ? global.OwnSkinCount() : global.OwnBrickCount();
-}
-
-int DrawPrice(int page) { return Global::Instance().DrawCoinTake(OwnCount(page)); }
-
-bool IsOwn(int page, int id) {
-    const Global& global = Global::Instance();
-    return IsSkinPage(page) ? global.IsOwnSkin(id) : global.IsOwnBrick(id);
-}
-
-const char* NoFreeItemWarning(int page) {
-    return IsSkinPage(page) ? "没有空闲皮肤。。。" : "没有空闲砖块。。。";
-}
-
-// Tiles of a page the player can still win, ascending. A template with more tiles than
-// the collection has ids offers only real ids, so a paid draw is always granted.
-std::vector<int> Candidates(int page, int tileCount) {
-    const int total = IsSkinPage(page) ? GameConst::SkinTotalCount : GameConst::BrickTotalCount;
-    std::vector<int> out;
-    for (int k = 0, n = std::min(tileCount, total); k < n; ++k)
-        if (!IsOwn(page, k)) out.push_back(k);
-    return out;
-}
-
 Player* ThePlayer() {
     GameMgr* mgr = GameMgr::Instance.Get();
     return mgr ? mgr->player.Get() : nullptr;
 }
 
-// Chooses an owned item and puts it on the player's racer.
-void Wear(int page, int id) {
-    Global& global = Global::Instance();
-    if (IsSkinPage(page)) {
-        global.UseSkin(id);
-        if (Player* player = ThePlayer()) player->ShowSkin(id);
-    } else {
-        global.UseBrick(id);
-        if (Player* player = ThePlayer()) player->brickIndex = id;
-    }
-}
+// One kind of item the store sells: where its collection is kept and counted. The skin
+// and brick pages differ only in this and in their widgets.
+struct Collection {
+    int total;                        // ids 0 .. total-1 exist
+    bool (Global::*isOwn)(int) const; // the collection itself, kept by Global
+    int (Global::*ownCount)() const;
+    bool (Global::*buy)(int);
+    void (Global::*use)(int);
+    int Global::*current;             // the id in use
+    void (*dress)(Player&, int id);   // shows the id on the player's racer at once
+    int (*getPaidDraws)();            // the saved count of coin draws of this kind
+    void (*setPaidDraws)(int);
+    const char* paidDrawEvent;        // reported with every even count of paid draws
+    const char* noFreeItemWarning;    // logged when the page has nothing left to win
 
-// Picks one candidate at random and makes it owned, chosen and worn. The id won, or -1.
-int Grant(int page, int tileCount) {
-    const std::vector<int> candidates = Candidates(page, tileCount);
-    if (candidates.empty()) {
-        engine::Log::Warning(NoFreeItemWarning(page));
-        return -1;
+    bool IsOwn(int id) const { return (Global::Instance().*isOwn)(id); }
+    int Current() const { return Global::Instance().*current; }
+    int DrawPrice() const { return Global::Instance().DrawCoinTake((Global::Instance().*ownCount)()); }
+
+    // Tiles the player can still win, ascending. A template with more tiles than the
+    // collection has ids offers only real ids, so a paid draw is always granted.
+    std::vector<int> Candidates(int tileCount) const {
+        std::vector<int> out;
+        for (int k = 0, n = std::min(tileCount, total); k < n; ++k)
+            if (!IsOwn(k)) out.push_back(k);
+        return out;
     }
-    const int id = candidates[std::size_t(engine::Random::Shared().Range(0, int(candidates.size())))];
-    Global& global = Global::Instance();
-    const bool bought = IsSkinPage(page) ? global.BuySkin(id) : global.BuyBrick(id);
-    if (!bought) return -1;
-    Wear(page, id);
-    return id;
+
+    // Chooses an owned item and puts it on the player's racer.
+    void Wear(int id) const {
+        (Global::Instance().*use)(id);
+        if (Player* player = ThePlayer()) dress(*player, id);
+    }
+
+    // Picks one candidate at random and makes it owned, chosen and worn. The id won, or -1.
+    int Grant(int tileCount) const {
+        const std::vector<int> candidates = Candidates(tileCount);
+        if (candidates.empty()) {
+            engine::Log::Warning(noFreeItemWarning);
+            return -1;
+        }
+        const int id = candidates[std::size_t(engine::Random::Shared().Range(0, int(candidates.size())))];
+        if (!(Global::Instance().*buy)(id)) return -1;
+        Wear(id);
+        return id;
+    }
+};
+
+const Collection kSkins{
+    .total = GameConst::SkinTotalCount,
+    .isOwn = &Global::IsOwnSkin,
+    .ownCount = &Global::OwnSkinCount,
+    .buy = &Global::BuySkin,
+    .use = &Global::UseSkin,
+    .current = &Global::curSkin,
+    .dress = [](Player& player, int id) { player.ShowSkin(id); },
+    .getPaidDraws = &PlayerSaver::GetCoinBuySkin,
+    .setPaidDraws = &PlayerSaver::SetCoinBuySkin,
+    .paidDrawEvent = "LuckySkin",
+    .noFreeItemWarning = "没有空闲皮肤。。。",
+};
+
+const Collection kBricks{
+    .total = GameConst::BrickTotalCount,
+    .isOwn = &Global::IsOwnBrick,
+    .ownCount = &Global::OwnBrickCount,
+    .buy = &Global::BuyBrick,
+    .use = &Global::UseBrick,
+    .current = &Global::curBrick,
+    .dress = [](Player& player, int id) { player.brickIndex = id; },
+    .getPaidDraws = &PlayerSaver::GetCoinBuyBrick,
+    .setPaidDraws = &PlayerSaver::SetCoinBuyBrick,
+    .paidDrawEvent = "LuckyBrick",
+    .noFreeItemWarning = "没有空闲砖块。。。",
+};
+
+bool IsSkinPage(int page) { return page == StoreUI::kSkinPage; }
+
+// Page 0 sells skins; any other page brick styles.
+const Collection& CollectionOf(int page) { return IsSkinPage(page) ? kSkins : kBricks; }
+
+using Images = std::vector<engine::Handle<engine::Image>>;
+using Tiles = std::vector<engine::Handle<engine::RectTransform>>;
+
+// One page of an open store: what it sells and the store's own widgets for it, so one
+// handler serves both pages.
+struct PageView {
+    const Collection& kind;
+    const engine::Handle<engine::ScrollRect>& scroll;
+    const Images& chooses; // per id: the mark of the chosen tile
+    const Images& shades;  // per id: the shade of an unowned item
+    const Tiles& items;    // per id: the tile, carrying its button
+
+    // The number of tiles, which bounds what a draw can pick.
+    int TileCount() const { return int(chooses.size()); }
+    engine::RectTransform* ItemAt(int id) const {
+        return id >= 0 && id < int(items.size()) ? items[std::size_t(id)].Get() : nullptr;
+    }
+};
+
+PageView PageOf(const StoreUI& store, int page) {
+    if (IsSkinPage(page)) return {kSkins, store.skinScrollRect, store.skinChooses, store.skinShades, store.skinItems};
+    return {kBricks, store.brickScrollRect, store.brickChooses, store.brickShades, store.brickItems};
 }
 
 // Raises a saved counter by one and returns the new value.
@@ -119,17 +169,15 @@ void StoreUI::Awake() {
         wire(pageCheckBtns[k], [this, index] { OnPageCheck(index); });
         if (k < pageUnCheckBtns.size()) wire(pageUnCheckBtns[k], [this, index] { OnPageUnCheck(index); });
     }
-    using Tiles = std::vector<engine::Handle<engine::RectTransform>>;
-    const auto wireTiles = [&](const Tiles& items, void (StoreUI::*click)(int)) {
+    for (const int page : {kSkinPage, kBrickPage}) {
+        const Tiles& items = PageOf(*this, page).items;
         for (std::size_t k = 0; k < items.size(); ++k) {
             engine::RectTransform* item = items[k].Get();
             engine::Button* button = item ? item->gameObject().GetComponent<engine::Button>() : nullptr;
             const int index = int(k);
-            if (button) wire(engine::Handle<engine::Button>(button), [this, click, index] { (this->*click)(index); });
+            if (button) wire(engine::Handle<engine::Button>(button), [this, page, index] { OnTileClick(page, index); });
         }
-    };
-    wireTiles(skinItems, &StoreUI::OnSkinClick);
-    wireTiles(brickItems, &StoreUI::OnBrickClick);
+    }
     wire(drawBtn, [this] { OnDrawClick(); });
     wire(adBtn, [this] { OnAdClick(); });
     wire(closeBtn, [this] { OnCloseClick(); });
@@ -154,23 +202,20 @@ void StoreUI::ShowPageButtons() {
     screens::SetShown(skinScrollRect, skins);
     screens::SetShown(brickScrollRect, !skins);
     ShowChoose(_pageCheck);
-    const Global& global = Global::Instance();
-    CenterItem(ScrollOf(_pageCheck), ItemAt(_pageCheck, skins ? global.curSkin : global.curBrick));
+    const PageView view = PageOf(*this, _pageCheck);
+    CenterItem(view.scroll.Get(), view.ItemAt(view.kind.Current()));
 }
 
 void StoreUI::ShowSkinChoose() { ShowChoose(kSkinPage); }
 void StoreUI::ShowBrickChoose() { ShowChoose(kBrickPage); }
 
 void StoreUI::ShowChoose(int page) {
-    const bool skins = IsSkinPage(page);
-    screens::SetText(drawCoinTxt, std::to_string(DrawPrice(page)));
-    const auto& chooses = skins ? skinChooses : brickChooses;
-    const auto& shades = skins ? skinShades : brickShades;
-    const Global& global = Global::Instance();
-    const int current = skins ? global.curSkin : global.curBrick;
-    for (std::size_t k = 0; k < chooses.size(); ++k) {
-        screens::SetShown(chooses[k], int(k) == current);
-        if (k < shades.size()) screens::SetShown(shades[k], !IsOwn(page, int(k)));
+    const PageView view = PageOf(*this, page);
+    screens::SetText(drawCoinTxt, std::to_string(view.kind.DrawPrice()));
+    const int current = view.kind.Current();
+    for (std::size_t k = 0; k < view.chooses.size(); ++k) {
+        screens::SetShown(view.chooses[k], int(k) == current);
+        if (k < view.shades.size()) screens::SetShown(view.shades[k], !view.kind.IsOwn(int(k)));
     }
 }
 
@@ -189,48 +234,39 @@ void StoreUI::OnPageUnCheck(int btnIndex) {
     ShowPageButtons();
 }
 
-void StoreUI::OnSkinClick(int btnIndex) {
-    if (_closing) return;
-    AudioMgr::PlayEffect(AudioConst::AudioClick);
-    engine::Log::Info(engine::Cat("Btn Index:", btnIndex, " Skin:", btnIndex));
-    if (!Global::Instance().IsOwnSkin(btnIndex)) return;
-    for (std::size_t k = 0; k < skinChooses.size(); ++k) screens::SetShown(skinChooses[k], int(k) == btnIndex);
-    Wear(kSkinPage, btnIndex);
-}
+void StoreUI::OnSkinClick(int btnIndex) { OnTileClick(kSkinPage, btnIndex); }
+void StoreUI::OnBrickClick(int btnIndex) { OnTileClick(kBrickPage, btnIndex); }
 
-void StoreUI::OnBrickClick(int btnIndex) {
+void StoreUI::OnTileClick(int page, int btnIndex) {
     if (_closing) return;
     AudioMgr::PlayEffect(AudioConst::AudioClick);
+    // Both pages log in the skin page's words.
     engine::Log::Info(engine::Cat("Btn Index:", btnIndex, " Skin:", btnIndex));
-    if (!Global::Instance().IsOwnBrick(btnIndex)) return;
-    for (std::size_t k = 0; k < brickChooses.size(); ++k) screens::SetShown(brickChooses[k], int(k) == btnIndex);
-    Wear(kBrickPage, btnIndex);
+    const PageView view = PageOf(*this, page);
+    if (!view.kind.IsOwn(btnIndex)) return;
+    for (std::size_t k = 0; k < view.chooses.size(); ++k) screens::SetShown(view.chooses[k], int(k) == btnIndex);
+    view.kind.Wear(btnIndex);
 }
 
 void StoreUI::OnDrawClick() {
     if (_closing) return;
     AudioMgr::PlayEffect(AudioConst::AudioClick);
-    const int page = _pageCheck;
-    const int price = DrawPrice(page);
+    const PageView view = PageOf(*this, _pageCheck);
+    const int price = view.kind.DrawPrice();
     if (PlayerSaver::GetCoin() < price) {
         engine::Log::Warning("金币不足...");
         return;
     }
-    if (Candidates(page, TileCount(page)).empty()) {
-        engine::Log::Warning(NoFreeItemWarning(page));
+    if (view.kind.Candidates(view.TileCount()).empty()) {
+        engine::Log::Warning(view.kind.noFreeItemWarning);
         return;
     }
     // The coins go only for an item actually granted: a refused one costs nothing.
     if (!StartDraw(false)) return;
     PlayerSaver::SetCoin(PlayerSaver::GetCoin() - price);
 
-    if (IsSkinPage(page)) {
-        const int n = Count(&PlayerSaver::GetCoinBuySkin, &PlayerSaver::SetCoinBuySkin);
-        if (n % 2 == 0) SendEvent("LuckySkin", n);
-    } else {
-        const int n = Count(&PlayerSaver::GetCoinBuyBrick, &PlayerSaver::SetCoinBuyBrick);
-        if (n % 2 == 0) SendEvent("LuckyBrick", n);
-    }
+    const int paid = Count(view.kind.getPaidDraws, view.kind.setPaidDraws);
+    if (paid % 2 == 0) SendEvent(view.kind.paidDrawEvent, paid);
     if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->ShowCoin();
     if (StartUI* start = UIMgr::FindScreen<StartUI>("StartUI")) start->ShowTip();
     const int n = Count(&PlayerSaver::GetCoinBuy, &PlayerSaver::SetCoinBuy);
@@ -238,13 +274,13 @@ void StoreUI::OnDrawClick() {
 }
 
 bool StoreUI::StartDraw(bool /*takeCoin*/) {
-    const int page = _pageCheck;
-    const int id = Grant(page, TileCount(page));
-    if (id < 0 && Candidates(page, TileCount(page)).empty()) return false;
+    const PageView view = PageOf(*this, _pageCheck);
+    const int id = view.kind.Grant(view.TileCount());
+    if (id < 0 && view.kind.Candidates(view.TileCount()).empty()) return false;
     // A refused item leaves the choice as it was; the page still shows the truth.
-    ShowChoose(page);
-    if (id >= 0) CenterItem(ScrollOf(page), ItemAt(page, id));
-    screens::SetText(drawCoinTxt, std::to_string(DrawPrice(page)));
+    ShowChoose(_pageCheck);
+    if (id >= 0) CenterItem(view.scroll.Get(), view.ItemAt(id));
+    screens::SetText(drawCoinTxt, std::to_string(view.kind.DrawPrice()));
     AudioMgr::PlayEffect(AudioConst::AudioSkin);
     return id >= 0;
 }
@@ -264,7 +300,7 @@ void StoreUI::OnAdClosed() {
     // One reward, one draw: a later ad closed without its reward grants nothing.
     _adShowCompleted = false;
     const engine::Handle<StoreUI> self(this);
-    const int page = _pageCheck, tiles = TileCount(_pageCheck);
+    const int page = _pageCheck, tiles = PageOf(*this, _pageCheck).TileCount();
     engine::World* world = engine::World::Current();
     if (!world) return;
     world->Sequence().Delay(0.1f, nullptr, [self, page, tiles] { GrantAdDraw(self, page, tiles); });
@@ -272,11 +308,10 @@ void StoreUI::OnAdClosed() {
 
 void StoreUI::GrantAdDraw(engine::Handle<StoreUI> store, int page, int tileCount) {
     if (StoreUI* open = store.Get()) open->StartDraw(false);
-    else Grant(page, tileCount);
+    else CollectionOf(page).Grant(tileCount);
     const int n = Count(&PlayerSaver::GetAdDraw, &PlayerSaver::SetAdDraw);
     SendEvent("ADaward", n);
 }
-
 void StoreUI::OnCloseClick() {
     if (_closing) return;
     _closing = true;
@@ -323,15 +358,4 @@ void StoreUI::CenterItem(engine::ScrollRect* scrollRect, engine::RectTransform* 
 
 engine::Vec2 StoreUI::GetWidgetWorldPoint(const engine::RectTransform& target) {
     return target.CanvasRect().Center();
-}
-
-int StoreUI::TileCount(int page) const { return int(IsSkinPage(page) ? skinChooses.size() : brickChooses.size()); }
-
-engine::RectTransform* StoreUI::ItemAt(int page, int id) const {
-    const auto& items = IsSkinPage(page) ? skinItems : brickItems;
-    return id >= 0 && id < int(items.size()) ? items[std::size_t(id)].Get() : nullptr;
-}
-
-engine::ScrollRect* StoreUI::ScrollOf(int page) const {
-    return IsSkinPage(page) ? skinScrollRect.Get() : brickScrollRect.Get();
 }

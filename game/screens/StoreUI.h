@@ -7,7 +7,9 @@
 // screen; the back press closes it too.
 //
 // A tile's index in the per-page arrays is the item's id, and a page's three arrays have
-// the same length; the number of tiles bounds what a draw can pick.
+// the same length; the number of tiles bounds what a draw can pick. Both pages run through
+// the same handlers over a view of one page (its collection and its widgets), so the
+// skin and brick fields below differ only in the page they belong to.
 #include <vector>
 
 #include "engine/base/MathTypes.h"
@@ -66,7 +68,7 @@ public:
     void OnPageCheck(int btnIndex);
     // The other page's tab: switches to that page.
     void OnPageUnCheck(int btnIndex);
-    // Chooses an owned tile; a shaded one only clicks.
+    // Chooses an owned tile of that page; a shaded one only clicks.
     void OnSkinClick(int btnIndex);
     void OnBrickClick(int btnIndex);
     // Coin draw on the current page: pays the price and wins one unowned item.
@@ -93,16 +95,13 @@ private:
 
     void ShowPageButtons();
     void ShowChoose(int page);
+    void OnTileClick(int page, int btnIndex);
     // Picks one unowned item of the current page at random, makes it owned, chosen and
     // worn, refreshes the page and glides to its tile. False when nothing was granted.
     bool StartDraw(bool takeCoin);
     void CenterItem(engine::ScrollRect* scrollRect, engine::RectTransform* target);
     // The centre of a rectangle on the canvas: the UI's world space.
     static engine::Vec2 GetWidgetWorldPoint(const engine::RectTransform& target);
-
-    int TileCount(int page) const;
-    engine::RectTransform* ItemAt(int page, int id) const;
-    engine::ScrollRect* ScrollOf(int page) const;
 
     int _pageCheck = 0;
     bool _adShowCompleted = false;
