@@ -186,18 +186,27 @@ void CheckTenLevels(const std::string& extra, bool adsWork) {
         return int(std::count(list.begin(), list.end(), '|')) + 1;
     };
     EXPECT_EQ(owned("Skins") + owned("Bricks") - 2, coinDraws + adDraws);
-    if (adsWork) EXPECT_GT(r["pilot"]["adsClosedEarly"].get<int>(), 0) << "ads closed with the panel's close button";
+    const int trebles = progress.value("AdBalanceAward", 0);
+    if (adsWork) {
+        EXPECT_GT(r["pilot"]["adsClosedEarly"].get<int>(), 0) << "ads closed with the panel's close button";
+        EXPECT_GT(adDraws, 0) << "ads watched to the end paid free draws";
+        EXPECT_GT(trebles, 0) << "and trebled awards";
+    }
     if (!adsWork) {
         EXPECT_FALSE(progress.contains("ADaward")) << "no ad, no reward";
         EXPECT_FALSE(progress.contains("AdBalanceAward"));
     }
 
     std::vector<std::string> missions;
+    int drawEvents = 0, trebleEvents = 0;
     for (const Row& row : AnalyticsRows(data + "/analytics.db")) {
         if (row.kind != "custom") missions.push_back(row.kind + " " + row.name);
-        else if (!adsWork) EXPECT_TRUE(row.name.rfind("X3AD", 0) != 0 && row.name.rfind("ADaward", 0) != 0) << row.name;
+        drawEvents += row.kind == "custom" && row.name.rfind("ADaward", 0) == 0;
+        trebleEvents += row.kind == "custom" && row.name.rfind("X3AD", 0) == 0;
     }
     EXPECT_EQ(missions, expected);
+    EXPECT_EQ(drawEvents, adDraws) << "each paid draw reported";
+    EXPECT_EQ(trebleEvents, trebles) << "each paid treble reported";
 }
 
 TEST(Autoplay, PlaysTenLevelsInARowWithTheStoreAndTheRewards) { CheckTenLevels("", true); }

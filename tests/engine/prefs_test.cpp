@@ -36,6 +36,18 @@ std::vector<fs::path> DamagedFiles(const std::string& folder) {
     return found;
 }
 
+// What is at `path`: a file's bytes, or a folder's entries as "name: bytes" lines in name order.
+std::string Contents(const fs::path& path) {
+    if (!fs::is_directory(path)) return fs::is_regular_file(path) ? ReadBytes(path.string()) : "";
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(path))
+        entries.push_back(entry.path().filename().string() + ": " + Contents(entry.path()));
+    std::sort(entries.begin(), entries.end());
+    std::string out = "folder\n";
+    for (const std::string& e : entries) out += e + "\n";
+    return out;
+}
+
 void RunSql(const std::string& path, const char* sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -184,7 +196,11 @@ TEST(PrefsStore, DamagedStoreIsMovedAsideAndAFreshOneStarted) {
         {"prefs is a view",
          [](const TempDir& d) { RunSql(d.File("prefs.db"), "CREATE VIEW prefs AS SELECT 1 AS key, 2 AS value;"); },
          "not a table"},
-        {"prefs.db is a folder", [](const TempDir& d) { fs::create_directory(d.File("prefs.db")); },
+        {"prefs.db is a folder",
+         [](const TempDir& d) {
+             fs::create_directory(d.File("prefs.db"));
+             WriteBytes(d.File("prefs.db/notes.txt"), "the player's own file");
+         },
          "is not a file"},
     };
     for (const Case& c : cases) {
@@ -192,7 +208,7 @@ TEST(PrefsStore, DamagedStoreIsMovedAsideAndAFreshOneStarted) {
         TempDir dir;
         c.make(dir);
         const std::string db = dir.File("prefs.db");
-        const std::string before = fs::is_regular_file(db) ? ReadBytes(db) : "";
+        const std::string before = Contents(db);
         const bool hadWal = fs::exists(dir.File("prefs.db-wal"));
 
         PrefsStore store;
@@ -203,9 +219,7 @@ TEST(PrefsStore, DamagedStoreIsMovedAsideAndAFreshOneStarted) {
         const auto damaged = DamagedFiles(dir.Path());
         ASSERT_EQ(damaged.size(), 1u);
         EXPECT_TRUE(fs::is_regular_file(db));
-        if (fs::is_regular_file(damaged[0])) {
-            EXPECT_EQ(ReadBytes(damaged[0].string()), before);
-        }
+        EXPECT_EQ(Contents(damaged[0]), before) << "moved aside whole";
         if (hadWal) {
             EXPECT_EQ(ReadBytes(damaged[0].string() + "-wal"), "wal bytes");
             EXPECT_EQ(ReadBytes(damaged[0].string() + "-shm"), "shm bytes");

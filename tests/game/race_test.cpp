@@ -38,6 +38,7 @@
 #include "game/screens/UIMgr.h"
 #include "support/LogCapture.h"
 #include "support/RaceFixture.h"
+#include "support/StillLevel.h"
 #include "tools/CourseBuilder.h"
 
 using GameSaveData::PlayerSaver;
@@ -123,6 +124,40 @@ TEST_F(RaceTest, OffTheRoadARacerLaysOneBrickEveryFifthFrameAtHeightZeroThenJump
     EXPECT_TRUE(p.GetBricks().empty());
 }
 
+// Over bricks already laid a racer runs on them and keeps its stack; past their end it paves
+// again.
+TEST_F(RaceTest, ARacerCrossingLaidBricksKeepsItsStackAndPavesPastThem) {
+    StartLevel("1");
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    auto stackOf = [&](int n) {
+        for (auto& brick : p.GetBricks()) world->Destroy(brick.Get());
+        p.GetBricks().clear();
+        for (int i = 0; i < n; ++i) p.AddBrick();
+    };
+    engine::GameObject* lane = world->ActiveScene().FindObject("Lane0");
+    ASSERT_NE(lane, nullptr);
+    const engine::Vec3 gap = lane->transform().Position();
+    const engine::Vec3 start(gap.x, 0, gap.z - lane->GetComponent<engine::NavSurface>()->size.z / 2 + 0.3f);
+    stackOf(6);
+    p.transform().SetPosition(start);
+    const int laidFirst = p.raceStats.bricksLaid;
+    int frames = 0;
+    for (; frames < 60 && p.raceStats.bricksLaid < laidFirst + 4; ++frames) Frame();
+    ASSERT_EQ(p.raceStats.bricksLaid, laidFirst + 4);
+
+    // Back over the same stretch with a fresh stack.
+    stackOf(6);
+    p.transform().SetPosition(start);
+    const int laid = p.raceStats.bricksLaid;
+    for (int i = 0; i < frames; ++i) Frame();
+    EXPECT_EQ(p.raceStats.bricksLaid, laid) << "no brick laid on bricks";
+    EXPECT_EQ(p.GetBricks().size(), 6u);
+    for (int i = 0; i < 30 && p.raceStats.bricksLaid == laid; ++i) Frame();
+    EXPECT_EQ(p.raceStats.bricksLaid, laid + 1) << "past the laid bricks the racer paves again";
+    EXPECT_EQ(p.playState, PlayState::PAVE_ROAD);
+}
+
 TEST_F(RaceTest, AFirstFallOffersARevivalAndItsCountdownEndsTheRaceAsALoss) {
     StartLevel("1");
     RunUntilPlay();
@@ -161,6 +196,36 @@ TEST_F(RaceTest, FinishingSecondPaysItsPlaceAndPassesTheLevel) {
     EXPECT_EQ(PlayerSaver::GetLevelId(), 2);
     EXPECT_EQ(PlayerSaver::GetCoin(), 50) << "four racers pay 60, 50, 40, 30";
     EXPECT_TRUE(UIMgr::Instance->HasUI("BalanceUI"));
+}
+
+// A place pays from 60 for the winner down to 30 for the last, in even steps truncated toward
+// zero; fields of five and seven are where truncating and rounding part.
+TEST_F(RaceTest, EachPlacePaysItsShareOfTheFieldTruncated) {
+    const struct {
+        int racers;
+        std::vector<int> awards; // places 1, 2, ...
+    } cases[] = {
+        {1, {60}}, // a lone racer is its own winner
+        {4, {60, 50, 40, 30}},
+        {5, {60, 52, 45, 37, 30}},
+        {6, {60, 54, 48, 42, 36, 30}},
+        {7, {60, 55, 50, 45, 40, 35, 30}},
+    };
+    PlayerSaver::SetLevelId(25); // a field of up to sixteen, so the grid decides
+    const testsupport::StillLevel level(*world);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.racers);
+        level.grid->standTrans.clear();
+        for (int i = 0; i < c.racers; ++i)
+            level.grid->standTrans.emplace_back(world->CreateObject("Slot", &level.racers->transform()));
+        ASSERT_EQ(level.mgr->GetRoleNum(), c.racers);
+        for (int place = 1; place <= c.racers; ++place) {
+            PlayerSaver::SetCoin(0);
+            level.mgr->AddRank(place, "Me", true);
+            EXPECT_EQ(PlayerSaver::GetCoin(), c.awards[place - 1]) << "place " << place;
+            EXPECT_EQ(level.mgr->GetCoinByRank(place), c.awards[place - 1]) << "place " << place;
+        }
+    }
 }
 
 // Racing frames save nothing and so ask nothing of SQLite; the finish saves the coins and the

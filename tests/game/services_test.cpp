@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine/analytics/EventLog.h"
 #include "engine/base/DataFolder.h"
 #include "engine/platform/NativeBridge.h"
@@ -78,10 +81,35 @@ TEST_F(ServicesTest, AnalyticsRecordsEveryEventInOrder) {
     EXPECT_FALSE(run.empty());
 }
 
+// With no data folder the record opens nowhere else: not in the working folder, not under the
+// home folders, not beside the progress store; the run says so once and its events go unsaid.
 TEST_F(ServicesTest, AnalyticsWithoutAFolderDropsEventsQuietly) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir work, home;
+    const fs::path cwd = fs::current_path();
+    const char* oldHome = std::getenv("HOME");
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const std::string savedHome = oldHome ? oldHome : "", savedXdg = oldXdg ? oldXdg : "";
+    fs::current_path(work.Path());
+    setenv("HOME", home.Path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (home.Path() + "/share").c_str(), 1);
+    testsupport::LogCapture log;
     AnalyticsMgr::Init();
-    AnalyticsMgr::OnMissionBegin(1); // no crash, nothing written anywhere
-    EXPECT_FALSE(engine::EventLog::Shared().IsOpen());
+    AnalyticsMgr::OnMissionBegin(1);
+    AnalyticsMgr::OnEvent("Level1", "1");
+    const bool open = engine::EventLog::Shared().IsOpen();
+    engine::EventLog::Shared().Close();
+    fs::current_path(cwd);
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+    if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+
+    EXPECT_FALSE(open);
+    EXPECT_EQ(log.CountLevel('E'), 1) << "one line for the run, none per event";
+    EXPECT_TRUE(fs::is_empty(work.Path()));
+    EXPECT_TRUE(fs::is_empty(home.Path()));
+    EXPECT_FALSE(fs::exists(data.File("analytics.db")));
 }
 
 TEST_F(ServicesTest, AnalyticsOnAFailingDiskSaysSoOnceAndTheGameGoesOn) {

@@ -339,6 +339,11 @@ TEST_F(StoreAdTest, TheFreeDrawComesOnlyAfterTheRewardAndTheCloseAndOncePerRewar
     EXPECT_EQ(PlayerSaver::GetCoinBuy(), 0);
     EXPECT_EQ(CustomEvents(), Strings{"ADaward1=ADaward1"});
 
+    ad->Close(); // the same close reported again
+    RunFor(0.5f);
+    EXPECT_EQ(Global::Instance().OwnSkinCount(), 2) << "one reward, one draw";
+    EXPECT_EQ(PlayerSaver::GetAdDraw(), 1);
+
     // The next ad, left early, owes nothing: the earlier reward has been spent.
     ASSERT_TRUE(TapStore("AdBtn"));
     ad = ShownAd();
