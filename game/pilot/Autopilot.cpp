@@ -117,6 +117,8 @@ void Autopilot::EndPress() {
     _press = {};
 }
 
+// The screens in the order they cover one another: an ad over everything, the store over the
+// start screen.
 bool Autopilot::DriveScreens(engine::World& world) {
     GameMgr& mgr = *GameMgr::Instance.Get();
     if (engine::AdNetwork::Current().ShownPanel()) {
@@ -148,7 +150,9 @@ bool Autopilot::DriveScreens(engine::World& world) {
         DriveRevive(world, *revive);
         return true;
     }
-    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) return DriveResults(world, *results);
+    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {
+        return DriveResults(world, *results);
+    }
     return false;
 }
 
