@@ -52,36 +52,57 @@ Autopilot::Autopilot(std::uint64_t seed) : Autopilot(seed, Shares{}) {}
 
 Autopilot::Autopilot(std::uint64_t seed, Shares shares) : _random(seed ^ 0x5EEDF00Dull), _shares(shares) {}
 
+Autopilot::~Autopilot() { EndPress(); }
+
+void Autopilot::StartLevel(GameMgr& level) {
+    _level = &level;
+    // The draws keep this order: a seed replays the same run.
+    _plan.bricksWanted = _random.Range(3, 17);
+    _plan.visitStore = _random.Value() < _shares.storeVisit;
+    _plan.askPropAd = _random.Value() < _shares.propAd;
+    _plan.storeBrickPageFirst = _random.Value() < 0.5f;
+    _plan.waterBias = 1 + _shares.waterMisjudgement * (1.5f * _random.Value() - 1);
+    _plan.patience = _shares.leastPatience + (_shares.mostPatience - _shares.leastPatience) * _random.Value();
+    _errands = {};
+    _crossing = {};
+    _finger.held = _finger.tapping = false;
+    _finger.settleFrames = 0;
+    _remaining = CourseProgress::kUnreachable;
+    _sprintNext = 0;
+}
+
 bool Autopilot::PutFingerOn(engine::World& world, engine::Button* button) {
     auto* uiSystem = world.GetSystem<engine::UiSystem>();
     auto* rect = button ? button->gameObject().GetComponent<engine::RectTransform>() : nullptr;
     if (!uiSystem || !rect || !button->gameObject().ActiveInHierarchy()) return false;
     const auto point = uiSystem->ScreenPointOf(*rect);
     if (!point) return false;
-    _pointer = *point;
-    Input::SetPointer(_pointer, true);
-    _tapDown = true;
-    _held = false;
-    _settle = 20; // a third of a second for the screen to answer
+    _finger.pointer = *point;
+    Input::SetPointer(_finger.pointer, true);
+    _finger.tapping = true;
+    _finger.held = false;
+    _finger.settleFrames = 20; // a third of a second for the screen to answer
     return true;
 }
 
-Autopilot::~Autopilot() { EndPress(); }
+void Autopilot::LiftFinger() {
+    Input::SetPointer(_finger.pointer, false);
+    _finger.held = false;
+}
 
 bool Autopilot::Press(engine::World& world, engine::Button* button, std::function<void()> onClicked) {
     if (!button || !button->gameObject().ActiveInHierarchy()) return false;
     EndPress(); // a press before this one has clicked by now, or never will
-    _onClicked = std::make_shared<std::function<void()>>(std::move(onClicked));
-    _clickListener = button->onClick.AddListener([call = _onClicked] {
+    _press.onClicked = std::make_shared<std::function<void()>>(std::move(onClicked));
+    _press.listener = button->onClick.AddListener([call = _press.onClicked] {
         if (auto once = std::exchange(*call, nullptr)) once();
     });
-    _pressButton = button;
-    if (_held) {
+    _press.button = button;
+    if (_finger.held) {
         // The steering finger is still down: over the button it would only move, and a
         // press that starts as a move is a drag. Lift it now, press on the next frame.
-        Input::SetPointer(_pointer, false);
-        _held = false;
-        _pressWaitsForLift = true;
+        LiftFinger();
+        _press.waitsForLift = true;
         return true;
     }
     if (PutFingerOn(world, button)) return true;
@@ -90,176 +111,179 @@ bool Autopilot::Press(engine::World& world, engine::Button* button, std::functio
 }
 
 void Autopilot::EndPress() {
-    if (engine::Button* button = _pressButton.Get(); button && _clickListener)
-        button->onClick.RemoveListener(_clickListener);
-    if (_onClicked) *_onClicked = nullptr;
-    _onClicked.reset();
-    _clickListener = 0;
-    _pressButton = nullptr;
-    _pressWaitsForLift = false;
+    if (engine::Button* button = _press.button.Get(); button && _press.listener)
+        button->onClick.RemoveListener(_press.listener);
+    if (_press.onClicked) *_press.onClicked = nullptr;
+    _press = {};
 }
 
+// The screens in the order they cover one another: an ad over everything, the store over the
+// start screen.
 bool Autopilot::DriveScreens(engine::World& world) {
     GameMgr& mgr = *GameMgr::Instance.Get();
-    engine::AdNetwork& ads = engine::AdNetwork::Current();
-
-    // An ad on screen: watch it, or now and then close it at once with the panel's close
-    // button (straight through the network where no panel is drawn).
-    if (ads.ShownPanel()) {
-        if (!_adSeen) {
-            _adSeen = true;
-            _closeThisAd = _random.Value() < _shares.closeEarly;
-        }
-        if (_closeThisAd) {
-            const auto* panel = world.GetSystem<engine::AdPanelView>();
-            engine::Button* close = panel ? panel->CloseButton() : nullptr;
-            if (close) {
-                if (Press(world, close, [this] { ++_activity.adsClosedEarly; })) _closeThisAd = false;
-            } else if (ads.CloseEarly()) {
-                ++_activity.adsClosedEarly;
-                _closeThisAd = false;
-            }
-        }
+    if (engine::AdNetwork::Current().ShownPanel()) {
+        DriveAd(world);
         return true;
     }
-    _adSeen = false;
-    if (_held && mgr.gameState != GameState::Play) {
+    _ad.seen = false;
+    if (_finger.held && mgr.gameState != GameState::Play) {
         // A finger still down from steering: lift it first, or the next press is a drag.
-        Input::SetPointer(_pointer, false);
-        _held = false;
+        LiftFinger();
         return true;
     }
-    if (_settle > 0) {
-        --_settle;
+    if (_finger.settleFrames > 0) {
+        --_finger.settleFrames;
         return true;
     }
 
     if (StoreUI* store = UIMgr::FindScreen<StoreUI>("StoreUI")) {
-        // Half the visits go to the brick styles' page first.
-        const int wanted = _storeBrickPage ? StoreUI::kBrickPage : StoreUI::kSkinPage;
-        if (!_storeTabPressed && store->PageCheck() != wanted) {
-            _storeTabPressed = true; // one try: without the tab the pilot shops where it is
-            if (std::size_t(wanted) < store->pageUnCheckBtns.size()) Press(world, store->pageUnCheckBtns[wanted].Get());
-            return true;
-        }
-        const int page = store->PageCheck() == StoreUI::kBrickPage ? StoreUI::kBrickPage : StoreUI::kSkinPage;
-        Global& global = Global::Instance();
-        const int owned = page == StoreUI::kBrickPage ? global.OwnBrickCount() : global.OwnSkinCount();
-        const int total = page == StoreUI::kBrickPage ? GameConst::BrickTotalCount : GameConst::SkinTotalCount;
-        if (!_storeDrawn && GameSaveData::PlayerSaver::GetCoin() >= global.DrawCoinTake(owned) && owned < total) {
-            _storeDrawn = true;
-            Press(world, store->drawBtn.Get(), [this] { ++_activity.coinDraws; });
-        } else if (!_storeAdAsked) {
-            _storeAdAsked = true;
-            if (_random.Value() < _shares.adDraw)
-                Press(world, store->adBtn.Get(), [this] { ++_activity.adDrawRequests; });
-        } else {
-            Press(world, store->closeBtn.Get());
-        }
+        DriveStore(world, *store);
         return true;
     }
     if (mgr.gameState == GameState::Wait) {
         StartUI* start = UIMgr::FindScreen<StartUI>("StartUI");
         if (!start) return false;
-        if (_visitStore && !_storeVisited) {
-            _storeVisited = true;
-            Press(world, start->storeBtn.Get(), [this] { ++_activity.storeVisits; });
-        } else if (_askPropAd && !_propAdAsked) {
-            _propAdAsked = true;
-            Press(world, start->adBtn.Get(), [this] { ++_activity.propAdRequests; });
-        } else {
-            Press(world, start->tapBtn.Get());
-        }
+        DriveStart(world, *start);
         return true;
     }
     if (ReviveUI* revive = UIMgr::FindScreen<ReviveUI>("ReviveUI")) {
-        if (_reviveOffer.Get() != revive) {
-            _reviveOffer = revive;
-            _reviveAnswered = false;
-            ++_activity.reviveOffers;
-            const float r = _random.Value();
-            _reviveChoice = r < _shares.reviveAd ? 0 : r < _shares.reviveAd + _shares.reviveDecline ? 1 : 2;
-            if (_reviveChoice == 2) ++_activity.revivesLeftToTimeOut;
-        }
-        // Pressed again until the answer lands (the screen may not take a press at once).
-        if (!_reviveAnswered && _reviveChoice == 0) {
-            Press(world, revive->reviveBtn.Get(), [this] {
-                _reviveAnswered = true;
-                ++_activity.reviveAdRequests;
-            });
-        } else if (!_reviveAnswered && _reviveChoice == 1) {
-            Press(world, revive->noReviveBtn.Get(), [this] {
-                _reviveAnswered = true;
-                ++_activity.revivesDeclined;
-            });
-        }
+        DriveRevive(world, *revive);
         return true;
     }
     if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {
-        if (_held) {
-            Input::SetPointer(_pointer, false); // lift the steering finger before pressing
-            _held = false;
-            return true;
-        }
-        if (_results.Get() != results) {
-            _results = results;
-            _trebleAsked = _continued = false;
-            _wantTreble = _random.Value() < _shares.treble;
-        }
-        if (!_mayContinue) return false; // the racers may still be running: keep watching
-        if (_wantTreble && !_trebleAsked && results->trebleBtn && results->trebleBtn->gameObject().ActiveInHierarchy()) {
-            _trebleAsked = true;
-            Press(world, results->trebleBtn.Get(), [this] { ++_activity.trebleAdRequests; });
-        } else if (!_continued) {
-            // Pressed again until it lands: the button may not be shown yet (the screen animates).
-            Press(world, results->okBtn.Get(), [this] {
-                _continued = true;
-                ++_activity.continues;
-            });
-        }
-        return true;
+        return DriveResults(world, *results);
     }
     return false;
+}
+
+// Watches the ad, or now and then closes it at once with the panel's close button (straight
+// through the network where no panel is drawn).
+void Autopilot::DriveAd(engine::World& world) {
+    if (!_ad.seen) {
+        _ad.seen = true;
+        _ad.closeEarly = _random.Value() < _shares.closeEarly;
+    }
+    if (!_ad.closeEarly) return;
+    const auto* panel = world.GetSystem<engine::AdPanelView>();
+    if (engine::Button* close = panel ? panel->CloseButton() : nullptr) {
+        if (Press(world, close, [this] { ++_activity.adsClosedEarly; })) _ad.closeEarly = false;
+    } else if (engine::AdNetwork::Current().CloseEarly()) {
+        ++_activity.adsClosedEarly;
+        _ad.closeEarly = false;
+    }
+}
+
+// Turns to the planned page, draws once when it can pay, asks for one ad draw now and then,
+// and closes the store.
+void Autopilot::DriveStore(engine::World& world, StoreUI& store) {
+    const int wanted = _plan.storeBrickPageFirst ? StoreUI::kBrickPage : StoreUI::kSkinPage;
+    if (!_errands.storeTabPressed && store.PageCheck() != wanted) {
+        _errands.storeTabPressed = true;
+        if (std::size_t(wanted) < store.pageUnCheckBtns.size()) Press(world, store.pageUnCheckBtns[wanted].Get());
+        return;
+    }
+    const bool brickPage = store.PageCheck() == StoreUI::kBrickPage;
+    Global& global = Global::Instance();
+    const int owned = brickPage ? global.OwnBrickCount() : global.OwnSkinCount();
+    const int total = brickPage ? GameConst::BrickTotalCount : GameConst::SkinTotalCount;
+    if (!_errands.storeDrawn && GameSaveData::PlayerSaver::GetCoin() >= global.DrawCoinTake(owned) && owned < total) {
+        _errands.storeDrawn = true;
+        Press(world, store.drawBtn.Get(), [this] { ++_activity.coinDraws; });
+    } else if (!_errands.storeAdAsked) {
+        _errands.storeAdAsked = true;
+        if (_random.Value() < _shares.adDraw) Press(world, store.adBtn.Get(), [this] { ++_activity.adDrawRequests; });
+    } else {
+        Press(world, store.closeBtn.Get());
+    }
+}
+
+// Opens the store or asks for the prop ad when the plan says so, then taps to start.
+void Autopilot::DriveStart(engine::World& world, StartUI& start) {
+    if (_plan.visitStore && !_errands.storeOpened) {
+        _errands.storeOpened = true;
+        Press(world, start.storeBtn.Get(), [this] { ++_activity.storeVisits; });
+    } else if (_plan.askPropAd && !_errands.propAdAsked) {
+        _errands.propAdAsked = true;
+        Press(world, start.adBtn.Get(), [this] { ++_activity.propAdRequests; });
+    } else {
+        Press(world, start.tapBtn.Get());
+    }
+}
+
+void Autopilot::DriveRevive(engine::World& world, ReviveUI& revive) {
+    if (_revive.screen.Get() != &revive) {
+        ++_activity.reviveOffers;
+        const float r = _random.Value();
+        const ReviveAnswer answer = r < _shares.reviveAd                         ? ReviveAnswer::TakeAd
+                                    : r < _shares.reviveAd + _shares.reviveDecline ? ReviveAnswer::Decline
+                                                                                   : ReviveAnswer::LetTimeOut;
+        _revive = {&revive, answer, false};
+        if (answer == ReviveAnswer::LetTimeOut) ++_activity.revivesLeftToTimeOut;
+    }
+    if (_revive.answered) return;
+    // Pressed again until the answer lands (the screen may not take a press at once).
+    switch (_revive.answer) {
+    case ReviveAnswer::TakeAd:
+        Press(world, revive.reviveBtn.Get(), [this] {
+            _revive.answered = true;
+            ++_activity.reviveAdRequests;
+        });
+        break;
+    case ReviveAnswer::Decline:
+        Press(world, revive.noReviveBtn.Get(), [this] {
+            _revive.answered = true;
+            ++_activity.revivesDeclined;
+        });
+        break;
+    case ReviveAnswer::LetTimeOut:
+        break;
+    }
+}
+
+// Asks for the trebled coins now and then, then presses continue.
+bool Autopilot::DriveResults(engine::World& world, BalanceUI& results) {
+    if (_finger.held) {
+        LiftFinger(); // before pressing
+        return true;
+    }
+    if (_results.screen.Get() != &results) _results = {&results, _random.Value() < _shares.treble};
+    if (!_mayContinue) return false; // the racers may still be running: keep watching
+    if (_results.wantTreble && !_results.trebleAsked && results.trebleBtn &&
+        results.trebleBtn->gameObject().ActiveInHierarchy()) {
+        _results.trebleAsked = true;
+        Press(world, results.trebleBtn.Get(), [this] { ++_activity.trebleAdRequests; });
+    } else if (!_results.continued) {
+        // Pressed again until it lands: the button may not be shown yet (the screen animates).
+        Press(world, results.okBtn.Get(), [this] {
+            _results.continued = true;
+            ++_activity.continues;
+        });
+    }
+    return true;
 }
 
 void Autopilot::Drive(engine::World& world) {
     GameMgr* mgr = GameMgr::Instance.Get();
     UIMgr* ui = UIMgr::Instance.Get();
     if (!mgr || !ui) return;
-    if (_level.Get() != mgr) {
-        _level = mgr;
-        // Some levels the pilot is patient and fills up; others it hurries on with few bricks.
-        _bricksWanted = _random.Range(3, 17);
-        _visitStore = _random.Value() < _shares.storeVisit;
-        _askPropAd = _random.Value() < _shares.propAd;
-        _storeBrickPage = _random.Value() < 0.5f;
-        _waterBias = 1 + _shares.waterMisjudgement * (1.5f * _random.Value() - 1);
-        _patience = _shares.leastPatience + (_shares.mostPatience - _shares.leastPatience) * _random.Value();
-        _judged = nullptr;
-        _storeVisited = _storeDrawn = _storeAdAsked = _propAdAsked = _storeTabPressed = false;
-        _tapDown = _held = false;
-        _settle = 0;
-        _remaining = CourseProgress::kUnreachable;
-        _sprintNext = 0;
-    }
-    if (_tapDown) {
+    if (_level.Get() != mgr) StartLevel(*mgr);
+    if (_finger.tapping) {
         // The second half of a press: release where it went down.
-        Input::SetPointer(_pointer, false);
-        _tapDown = false;
+        Input::SetPointer(_finger.pointer, false);
+        _finger.tapping = false;
         return;
     }
-    if (_pressWaitsForLift) {
+    if (_press.waitsForLift) {
         // The finger came up last frame; now the press itself.
-        _pressWaitsForLift = false;
-        if (!PutFingerOn(world, _pressButton.Get())) EndPress();
+        _press.waitsForLift = false;
+        if (!PutFingerOn(world, _press.button.Get())) EndPress();
         return;
     }
-    if (_onClicked) EndPress(); // the release was last frame: the button has answered
+    if (_press.onClicked) EndPress(); // the release was last frame: the button has answered
     if (DriveScreens(world)) return;
     Player* player = mgr->player.Get();
     if (!player || (player->roleState != RoleState::PLAY && player->roleState != RoleState::END_SPRINT)) {
-        if (_held) Input::SetPointer(_pointer, false);
-        _held = false;
+        if (_finger.held) LiftFinger();
         return;
     }
     Steer(world, *player);
@@ -345,6 +369,14 @@ bool Autopilot::FindPortalAhead(Player& player, float remaining, Vec3& target) c
     return false;
 }
 
+void Autopilot::ReadCrossing(const CourseProgress::Crossing* water) {
+    if (water == _crossing.crossing) return;
+    _crossing = {water};
+    if (!water) return;
+    _crossing.length = water->length * (_plan.waterBias + _shares.waterMisjudgement * (2 * _random.Value() - 1));
+    _crossing.lineOffset = _shares.lineWander * (2 * _random.Value() - 1);
+}
+
 Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
     GameMgr* mgr = GameMgr::Instance.Get();
     LevelEnd* end = mgr->levelEnd.Get();
@@ -356,7 +388,7 @@ Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
     if (!nav || !nav->HasMesh()) return goal;
     if (!_progress.IsFor(mgr, nav->MeshGeneration())) {
         _progress.Build(*nav, world.ActiveScene(), *mgr, goal);
-        _judged = nullptr; // the crossings were measured anew
+        _crossing = {}; // the crossings were measured anew
     }
 
     // One path a frame: the way on, and how far the finish is by road. Off the mesh (paving
@@ -369,30 +401,23 @@ Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
     // Bricks first while few are carried, or fewer than the next water takes.
     const int carried = int(player.GetBricks().size());
     const CourseProgress::Crossing* water = _progress.NextCrossing(_remaining, here);
-    if (water != _judged) {
-        _judged = water;
-        if (water) {
-            _judgedLength = water->length * (_waterBias + _shares.waterMisjudgement * (2 * _random.Value() - 1));
-            _lineOffset = _shares.lineWander * (2 * _random.Value() - 1);
-        }
-        _fillingFor = 0;
-    }
-    bool shortForWater = water && carried < CourseProgress::BricksToCross(_judgedLength);
+    ReadCrossing(water);
+    bool shortForWater = water && carried < CourseProgress::BricksToCross(_crossing.length);
     if (shortForWater) {
-        _fillingFor += world.Clock().deltaTime;
-        shortForWater = _fillingFor <= _patience; // past its patience it sets out as it is
+        _crossing.secondsFilling += world.Clock().deltaTime;
+        shortForWater = _crossing.secondsFilling <= _plan.patience; // past its patience it sets out as it is
     }
-    if ((carried < _bricksWanted || shortForWater) && FindBrickAhead(player, _remaining, shortForWater ? water : nullptr, target))
+    if ((carried < _plan.bricksWanted || shortForWater) && FindBrickAhead(player, _remaining, shortForWater ? water : nullptr, target))
         return target;
     if (FindPortalAhead(player, _remaining, target)) return target;
     // Near and over the water the line wanders to one side of the way.
     const bool byWater = water && _remaining < water->startRemaining + kWanderAhead;
     for (const Vec3& corner : path.corners)
         if (FlatDistance(corner, here) > 1.5f) {
-            if (!byWater || _lineOffset == 0) return corner;
+            if (!byWater || _crossing.lineOffset == 0) return corner;
             Vec3 along = corner - here;
             along.y = 0;
-            return corner + glm::normalize(Vec3(along.z, 0, -along.x)) * _lineOffset;
+            return corner + glm::normalize(Vec3(along.z, 0, -along.x)) * _crossing.lineOffset;
         }
     return goal;
 }
@@ -406,20 +431,19 @@ void Autopilot::Steer(engine::World& world, Player& player) {
     if (glm::length(to) < 1e-3f) return;
     const float wanted = WrapDegrees(YawOf(to) - YawOf(steering->transform().Forward()));
     const float width = float(engine::Screen::Width());
-    if (!_held) {
+    if (!_finger.held) {
         // A new press: it does not steer on its own frame.
-        _pointer = Vec2(width * 0.5f, float(engine::Screen::Height()) * 0.6f);
-        Input::SetPointer(_pointer, true);
-        _held = true;
+        _finger.pointer = Vec2(width * 0.5f, float(engine::Screen::Height()) * 0.6f);
+        Input::SetPointer(_finger.pointer, true);
+        _finger.held = true;
         return;
     }
     const float pixels = std::clamp(wanted / kDegreesPerPixel, -90.0f, 90.0f);
-    const float x = _pointer.x + pixels;
+    const float x = _finger.pointer.x + pixels;
     if (x < 20 || x > width - 20) {
-        Input::SetPointer(_pointer, false); // lift the finger and start again in the middle
-        _held = false;
+        LiftFinger(); // and start again in the middle
         return;
     }
-    _pointer.x = x;
-    Input::SetPointer(_pointer, true);
+    _finger.pointer.x = x;
+    Input::SetPointer(_finger.pointer, true);
 }

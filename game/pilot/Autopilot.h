@@ -22,6 +22,8 @@ class Player;
 class GameMgr;
 class ReviveUI;
 class BalanceUI;
+class StartUI;
+class StoreUI;
 namespace engine {
 class Button;
 }
@@ -91,6 +93,70 @@ public:
     const Activity& GetActivity() const { return _activity; }
 
 private:
+    // The finger on the screen. Down from steering (`held`) it moves with each frame's drag;
+    // down for a press (`tapping`) it comes up where it went down on the next frame.
+    struct Finger {
+        engine::Vec2 pointer{0.0f};
+        bool held = false;
+        bool tapping = false;
+        int settleFrames = 0; // frames to let a screen settle before the next press
+    };
+    // The press under way: its button (waiting for the finger to be lifted, or pressed) and
+    // what its click does. The button's listener shares `onClicked` and finds it empty once
+    // the press is over, whatever outlives what.
+    struct PendingPress {
+        engine::Handle<engine::Button> button;
+        bool waitsForLift = false;
+        engine::ListenerId listener = 0;
+        std::shared_ptr<std::function<void()>> onClicked;
+    };
+    // The judgement drawn when a level starts: some levels the pilot is patient and fills
+    // up, others it hurries on with few bricks.
+    struct LevelPlan {
+        int bricksWanted = 12;
+        float waterBias = 1;             // this level's reading of water lengths
+        float patience = kMostPatience;  // seconds it fills up for one crossing
+        bool visitStore = false;
+        bool storeBrickPageFirst = false; // half the visits go to the brick styles' page first
+        bool askPropAd = false;
+    };
+    // What the pilot has done of its plan on the screens around this level's race.
+    struct LevelErrands {
+        bool storeOpened = false;
+        bool storeTabPressed = false; // one try: without the tab the pilot shops where it is
+        bool storeDrawn = false;
+        bool storeAdAsked = false;
+        bool propAdAsked = false;
+    };
+    // How the pilot reads the next stretch of water, judged once per crossing.
+    struct CrossingRead {
+        const CourseProgress::Crossing* crossing = nullptr;
+        float length = 0;        // as the pilot reads it
+        float lineOffset = 0;    // sideways from the robots' line over it
+        float secondsFilling = 0; // spent filling up for it
+    };
+    // The ad on screen, and whether the pilot closes it early.
+    struct AdWatch {
+        bool seen = false;
+        bool closeEarly = false;
+    };
+    enum class ReviveAnswer { TakeAd, Decline, LetTimeOut };
+    // The revive offer on screen and the answer drawn for it; pressed until it lands.
+    struct ReviveOffer {
+        engine::Handle<ReviveUI> screen;
+        ReviveAnswer answer = ReviveAnswer::TakeAd;
+        bool answered = false;
+    };
+    // The results screen on screen and what the pilot does there.
+    struct ResultsVisit {
+        engine::Handle<BalanceUI> screen;
+        bool wantTreble = false;
+        bool trebleAsked = false;
+        bool continued = false;
+    };
+
+    // A new race controller: draws the level's plan and forgets the last level's progress.
+    void StartLevel(GameMgr& level);
     // Presses the button as a finger would: a finger still down from steering is lifted
     // first (else the press would be a drag), then it goes down on the button and comes up
     // on the next frame. `onClicked` runs once the button has clicked. False when the button
@@ -98,12 +164,23 @@ private:
     bool Press(engine::World& world, engine::Button* button, std::function<void()> onClicked = {});
     // Puts the finger down on the button; false when it is not reachable.
     bool PutFingerOn(engine::World& world, engine::Button* button);
+    // Lifts the steering finger where it is.
+    void LiftFinger();
     // Ends the press under way: its button no longer reports to the pilot.
     void EndPress();
     // The screens around the race; true when they took this frame's pointer.
     bool DriveScreens(engine::World& world);
+    // One function per screen, each called while its screen is up.
+    void DriveAd(engine::World& world);
+    void DriveStore(engine::World& world, StoreUI& store);
+    void DriveStart(engine::World& world, StartUI& start);
+    void DriveRevive(engine::World& world, ReviveUI& revive);
+    // False while the run does not yet want another level: the racers may still be running.
+    bool DriveResults(engine::World& world, BalanceUI& results);
     void Steer(engine::World& world, Player& player);
     engine::Vec3 ChooseTarget(engine::World& world, Player& player);
+    // Reads the water ahead anew when it is another crossing than the one last read.
+    void ReadCrossing(const CourseProgress::Crossing* water);
     // The end sprint: the score platforms one after the other in their list order.
     engine::Vec3 SprintTarget(Player& player);
     // The nearest brick on a spawner on the way ahead; while the stack is short of what the
@@ -116,40 +193,19 @@ private:
 
     engine::Random _random;
     Shares _shares;
-    bool _tapDown = false;
-    bool _held = false;
-    engine::Vec2 _pointer{0.0f};
-    int _bricksWanted = 12;
-    float _waterBias = 1;                                // this level's reading of water lengths
-    const CourseProgress::Crossing* _judged = nullptr;   // the crossing last judged, and how
-    float _judgedLength = 0;
-    float _lineOffset = 0; // sideways from the robots' line over that crossing
-    float _patience = kMostPatience; // this level's
-    float _fillingFor = 0;           // seconds spent filling up for that crossing
-    CourseProgress _progress;  // measured once per level and mesh
+    bool _mayContinue = false;
+    Finger _finger;
+    PendingPress _press;
+    // Handles, not pointers: a new screen or controller may reuse a freed one's address.
+    engine::Handle<GameMgr> _level; // the race controller the plan was drawn for
+    LevelPlan _plan;
+    LevelErrands _errands;
+    CourseProgress _progress; // measured once per level and mesh
     float _remaining = CourseProgress::kUnreachable; // the racer's road distance to the finish, last known
     std::size_t _sprintNext = 0; // the score platform the sprint heads for
-    bool _mayContinue = false;
-    // Handles, not pointers: a new screen or controller may reuse a freed one's address.
-    engine::Handle<GameMgr> _level; // the race controller the judgement was drawn for
-
-    // Decisions drawn once per level or per offer.
-    bool _visitStore = false, _storeVisited = false, _storeDrawn = false, _storeAdAsked = false;
-    bool _storeBrickPage = false, _storeTabPressed = false;
-    bool _askPropAd = false, _propAdAsked = false;
-    engine::Handle<ReviveUI> _reviveOffer;
-    int _reviveChoice = 0; // 0 take the ad, 1 decline, 2 let it time out
-    bool _reviveAnswered = false;
-    engine::Handle<BalanceUI> _results;
-    bool _trebleAsked = false, _wantTreble = false, _continued = false;
-    bool _adSeen = false, _closeThisAd = false;
-    int _settle = 0; // frames to let a screen settle before the next press
-    // The press under way: its button (waiting for the finger to be lifted, or pressed) and
-    // what its click does. The button's listener shares `_onClicked` and finds it empty
-    // once the press is over, whatever outlives what.
-    engine::Handle<engine::Button> _pressButton;
-    bool _pressWaitsForLift = false;
-    engine::ListenerId _clickListener = 0;
-    std::shared_ptr<std::function<void()>> _onClicked;
+    CrossingRead _crossing;
+    AdWatch _ad;
+    ReviveOffer _revive;
+    ResultsVisit _results;
     Activity _activity;
 };
