@@ -186,7 +186,9 @@ void CheckTenLevels(const std::string& extra, bool adsWork) {
         return int(std::count(list.begin(), list.end(), '|')) + 1;
     };
     EXPECT_EQ(owned("Skins") + owned("Bricks") - 2, coinDraws + adDraws);
-    if (adsWork) EXPECT_GT(r["pilot"]["adsClosedEarly"].get<int>(), 0) << "ads closed with the panel's close button";
+    if (adsWork) {
+        EXPECT_GT(r["pilot"]["adsClosedEarly"].get<int>(), 0) << "ads closed with the panel's close button";
+    }
     if (!adsWork) {
         EXPECT_FALSE(progress.contains("ADaward")) << "no ad, no reward";
         EXPECT_FALSE(progress.contains("AdBalanceAward"));
@@ -195,7 +197,9 @@ void CheckTenLevels(const std::string& extra, bool adsWork) {
     std::vector<std::string> missions;
     for (const Row& row : AnalyticsRows(data + "/analytics.db")) {
         if (row.kind != "custom") missions.push_back(row.kind + " " + row.name);
-        else if (!adsWork) EXPECT_TRUE(row.name.rfind("X3AD", 0) != 0 && row.name.rfind("ADaward", 0) != 0) << row.name;
+        else if (!adsWork) {
+            EXPECT_TRUE(row.name.rfind("X3AD", 0) != 0 && row.name.rfind("ADaward", 0) != 0) << row.name;
+        }
     }
     EXPECT_EQ(missions, expected);
 }
