@@ -27,8 +27,8 @@ void AppendText(std::string& out, const T& value) {
         char buffer[32];
         const int n = std::snprintf(buffer, sizeof buffer, "%.*g", 6, double(value));
         out.append(buffer, std::size_t(n > 0 ? n : 0));
-    } else if constexpr (std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>) {
-        if (value) out += value; // a stream writes nothing for a null text
+    } else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
+        if (value) out += value; // a stream writes nothing for a null text (arrays, below, are never null)
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         out += std::string_view(value);
     } else {

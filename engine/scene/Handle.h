@@ -7,6 +7,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "engine/base/Check.h"
 #include "engine/scene/Object.h"
 
 namespace engine {
@@ -21,6 +22,7 @@ public:
             const Object* o = target;
             _index = o->SlotIndex();
             _generation = o->SlotGeneration();
+            PAVERUN_CHECK(detail::ResolveSlot(_index, _generation) == o, "a live object's slot holds it");
         }
     }
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>

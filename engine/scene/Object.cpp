@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/base/Check.h"
+
 namespace engine {
 
 namespace detail {
@@ -37,6 +39,7 @@ Object::Object() {
         detail::g_slotSpan = {t.slots.data(), std::uint32_t(t.slots.size())};
     }
     Slot& s = t.slots[_slot];
+    PAVERUN_CHECK(s.target == nullptr, "a free slot holds no object");
     s.target = this;
     _generation = s.generation;
     ++t.live;
@@ -45,6 +48,7 @@ Object::Object() {
 Object::~Object() {
     SlotTable& t = Table();
     Slot& s = t.slots[_slot];
+    PAVERUN_CHECK(s.target == this && s.generation == _generation, "an object's slot holds it until it is deleted");
     s.target = nullptr;
     ++s.generation;
     t.free.push_back(_slot);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/Check.h"
 #include "engine/base/Log.h"
 #include "engine/base/Text.h"
 
@@ -113,6 +114,7 @@ void World::RemoveSystem(WorldSystem* system) {
 }
 
 void World::Step(float deltaTime) {
+    PAVERUN_CHECK(!_inFrame, "a frame is not stepped from inside a step");
     _inFrame = true;
     _clock.Advance(deltaTime);
     const float dt = _clock.deltaTime;
@@ -129,6 +131,7 @@ void World::Step(float deltaTime) {
 }
 
 void World::Draw() {
+    PAVERUN_CHECK(!_inFrame, "a frame is drawn after its step, never inside it");
     for (WorldSystem* s : _systems) s->OnLayout(*this);
     for (WorldSystem* s : _systems) s->OnDraw(*this);
 }

@@ -305,9 +305,13 @@ TEST_F(RenderTest, TextMeshLabelsSitOnTheirAnchorFacingTheCamera) {
             }
         SCOPED_TRACE(int(c.anchor));
         EXPECT_GT(left + right, 200) << "yellow glyphs in the middle rows";
-        if (c.side == 0) EXPECT_NEAR(double(left) / (left + right), 0.5, 0.2);
-        if (c.side > 0) EXPECT_EQ(left, 0);
-        if (c.side < 0) EXPECT_EQ(right, 0);
+        if (c.side == 0) {
+            EXPECT_NEAR(double(left) / (left + right), 0.5, 0.2);
+        } else if (c.side > 0) {
+            EXPECT_EQ(left, 0);
+        } else {
+            EXPECT_EQ(right, 0);
+        }
     }
 }
 

@@ -309,3 +309,18 @@ TEST_F(SceneTest, GetSystemFollowsSystemsAddedAndRemoved) {
     EXPECT_EQ(world.GetSystem<SystemA>(), nullptr);
     EXPECT_EQ(world.GetSystem<SystemB>(), nullptr);
 }
+
+// Where the engine's checks are on (the sanitizer build), a frame stepped or drawn from inside
+// a step stops the program at once, naming the broken promise, instead of nesting frames.
+TEST_F(SceneTest, AStepOrADrawInsideAStepStopsWhereChecksAreOn) {
+#ifndef PAVERUN_CHECKS
+    GTEST_SKIP() << "the engine's checks are off in this build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Probe* p = MakeProbe("p");
+    p->onUpdate = [this](Probe&) { world.Step(1 / 60.f); };
+    EXPECT_DEATH(world.Step(1 / 60.f), "engine check failed: a frame is not stepped from inside a step");
+    p->onUpdate = [this](Probe&) { world.Draw(); };
+    EXPECT_DEATH(world.Step(1 / 60.f), "engine check failed: a frame is drawn after its step");
+#endif
+}

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/base/Random.h"
-#include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/scene/Transform.h"
@@ -33,7 +32,7 @@
 #include "game/screens/ScreenComponents.h"
 #include "game/screens/StartUI.h"
 #include "game/screens/UIMgr.h"
-#include "support/StillLevel.h"
+#include "support/ScreenHarness.h"
 #include "support/TempDir.h"
 #include "support/TestSession.h"
 
@@ -41,40 +40,31 @@ using GameSaveData::PlayerSaver;
 
 namespace {
 
-// A level with a screen stack and a race controller, but no racing: the controller and the
-// racers sit under inactive objects, so only the screens run their hooks and the test sets
-// every racer's state by hand.
+// A level with a screen stack and a race controller, but no racing (ScreenHarness): only
+// the screens run their hooks and the test sets every racer's state by hand.
 struct ScreenFixture : ::testing::Test {
     testsupport::TempDir data;
     GameSession session{testsupport::TestSession(PAVERUN_SOURCE_ASSETS, data.Path())};
     engine::World* world = &session.World();
     engine::EngineSystems* systems = &session.Systems();
-    UIMgr* stack = nullptr;
-    GameMgr* mgr = nullptr;
-    LevelStart* grid = nullptr;
-    engine::GameObject* racers = nullptr;
+    testsupport::ScreenHarness level{*world, systems->ui};
+    UIMgr* stack = level.stack;
+    GameMgr* mgr = level.mgr;
+    LevelStart* grid = level.grid;
+    engine::GameObject* racers = level.racers;
     Player* player = nullptr;
     std::vector<Robot*> robots;
 
     ScreenFixture() {
         PlayerSaver::SetLevelId(25); // a start grid of up to 16 racers, so the grid decides
         GameSaveData::SettingSaver::SetAudioOpen(false);
-        const testsupport::StillLevel level(*world);
-        stack = level.stack;
-        mgr = level.mgr;
-        grid = level.grid;
-        racers = level.racers;
     }
 
     template <class T>
     T* Racer(const std::string& name, int rank, float disEnd) {
-        T* r = world->CreateObject(name, &racers->transform())->AddComponent<T>();
-        r->roleName = name;
+        T* r = level.Racer<T>(name);
         r->rank = rank;
         r->disEnd = disEnd;
-        r->isAlive = true;
-        mgr->roleRanks.emplace_back(r);
-        grid->standTrans.emplace_back(world->CreateObject("Slot", &racers->transform()));
         return r;
     }
     Player* AddPlayer(int rank = -1, float disEnd = 0) {
@@ -95,20 +85,7 @@ struct ScreenFixture : ::testing::Test {
         return screen ? screen->GetComponent<T>() : nullptr;
     }
     void Step(float dt = 1.0f / 60.0f) { world->Step(dt); }
-    void Finger(engine::Vec2 pixel, bool down) {
-        engine::Input::BeginFrame();
-        engine::Input::SetPointer(pixel, down);
-        Step();
-    }
-    // Taps a widget as a finger would, through the UI's hit test.
-    void TapOn(const std::string& path) {
-        engine::GameObject* widget = world->ActiveScene().FindObject(path);
-        ASSERT_NE(widget, nullptr) << path;
-        auto at = systems->ui.ScreenPointOf(*widget->GetComponent<engine::RectTransform>());
-        ASSERT_TRUE(at.has_value()) << path << " is not on screen";
-        Finger(*at, true);
-        Finger(*at, false);
-    }
+    void TapOn(const std::string& path) { level.Tap(path); }
 };
 
 // --- Race HUD ---

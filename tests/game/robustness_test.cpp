@@ -87,7 +87,9 @@ struct ReachTest : ::testing::Test, testsupport::RaceFixture {
             EXPECT_EQ(ButtonAbove(systems->ui.Raycast(pixel)), button) << name << " is covered at its centre";
             ++checked;
         }
-        if (hasButtons) EXPECT_GT(checked, 0) << what << " shows no button";
+        if (hasButtons) {
+            EXPECT_GT(checked, 0) << what << " shows no button";
+        }
     }
 };
 

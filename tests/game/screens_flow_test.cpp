@@ -21,7 +21,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/GameComponents.h"
 #include "game/core/GameConst.h"
@@ -39,7 +38,7 @@
 #include "game/services/AdMgr.h"
 #include "game/services/AudioMgr.h"
 #include "support/LogCapture.h"
-#include "support/StillLevel.h"
+#include "support/ScreenHarness.h"
 #include "support/TempDir.h"
 #include "support/TestSession.h"
 
@@ -61,7 +60,7 @@ std::vector<int> Ids(int count) {
 }
 
 // A level with the screen stack, the sound player and a race controller that does not race
-// (it sits under an inactive object): the screens run, and the test sets the race by hand.
+// (ScreenHarness): the screens run, and the test sets the race by hand.
 // The assets are a private copy, so a test can put a small scene where a level would be.
 struct FlowFixture : ::testing::Test {
     testsupport::TempDir data;
@@ -69,6 +68,7 @@ struct FlowFixture : ::testing::Test {
     std::unique_ptr<GameSession> session;
     engine::World* world = nullptr;
     engine::EngineSystems* systems = nullptr;
+    std::unique_ptr<testsupport::ScreenHarness> level;
     UIMgr* stack = nullptr;
     AudioMgr* audio = nullptr;
     GameMgr* mgr = nullptr;
@@ -87,31 +87,22 @@ struct FlowFixture : ::testing::Test {
         world = &session->World();
         systems = &session->Systems();
         PlayerSaver::SetLevelId(4);
-        const testsupport::StillLevel level(*world);
-        stack = level.stack;
-        mgr = level.mgr;
-        grid = level.grid;
-        racers = level.racers;
+        level = std::make_unique<testsupport::ScreenHarness>(*world, systems->ui);
+        stack = level->stack;
+        mgr = level->mgr;
+        grid = level->grid;
+        racers = level->racers;
         audio = world->CreateObject("Audio")->AddComponent<AudioMgr>();
     }
 
-    template <class T>
-    T* Racer(const std::string& name) {
-        T* r = world->CreateObject(name, &racers->transform())->AddComponent<T>();
-        r->roleName = name;
-        r->isAlive = true;
-        mgr->roleRanks.emplace_back(r);
-        grid->standTrans.emplace_back(world->CreateObject("Slot", &racers->transform()));
-        return r;
-    }
     // The player and `robots` robots; the player's name label as the racer template has it.
     void Field(int robots) {
-        player = Racer<Player>("Me");
+        player = level->Racer<Player>("Me");
         mgr->player = player;
         playerLabel = world->CreateObject("NameLabel", &player->transform())->AddComponent<engine::Text>();
         playerLabel->text = "Me";
         player->nameTxt = playerLabel;
-        for (int i = 1; i <= robots; ++i) mgr->robots.emplace_back(Racer<Robot>("R" + std::to_string(i)));
+        for (int i = 1; i <= robots; ++i) mgr->robots.emplace_back(level->Racer<Robot>("R" + std::to_string(i)));
     }
 
     template <class T>
@@ -137,18 +128,7 @@ struct FlowFixture : ::testing::Test {
         for (int i = 0, n = int(seconds * 60 + 0.5f); i < n; ++i) Step();
     }
     engine::GameObject* Find(const std::string& path) const { return world->ActiveScene().FindObject(path); }
-    // Presses and releases over a widget, through the UI's hit test.
-    void Tap(const std::string& path) {
-        engine::GameObject* widget = Find(path);
-        ASSERT_NE(widget, nullptr) << path;
-        auto at = systems->ui.ScreenPointOf(*widget->GetComponent<engine::RectTransform>());
-        ASSERT_TRUE(at.has_value()) << path << " is not on screen";
-        for (bool down : {true, false}) {
-            engine::Input::BeginFrame();
-            engine::Input::SetPointer(*at, down);
-            world->Step(1 / 60.0f);
-        }
-    }
+    void Tap(const std::string& path) { level->Tap(path); }
     bool Shown(const std::string& path) const {
         engine::GameObject* o = Find(path);
         return o && o->ActiveInHierarchy();

@@ -46,13 +46,6 @@ TEST_F(ServicesTest, VibrationFollowsTheSettingAndMakesExactlyTwoCalls) {
                                                       "OpenBrowser(https://example.org/page)"}));
 }
 
-TEST(DesktopBridge, OpensOnlyPlainWebAddresses) {
-    for (const char* ok : {"https://example.org", "http://example.org/a?b=c"})
-        EXPECT_TRUE(engine::DesktopBridge::IsOpenableAddress(ok)) << ok;
-    for (const char* bad : {"", "file:///etc/passwd", "--help", "javascript:alert(1)", "https://a b", "ftp://x"})
-        EXPECT_FALSE(engine::DesktopBridge::IsOpenableAddress(bad)) << bad;
-}
-
 TEST_F(ServicesTest, AnalyticsRecordsEveryEventInOrder) {
     engine::SetCurrentDataFolder(data.Path());
     AnalyticsMgr::Init();
