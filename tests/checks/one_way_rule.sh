@@ -11,8 +11,11 @@ broken=0
 
 # forbid FOLDER TARGETS WHY: no source under FOLDER includes a header whose name, as written
 # after `#include <` or `#include "`, starts with a match of the extended regex TARGETS.
+# SPARED, when given, names a subfolder of FOLDER left out of the scan.
 forbid() {
-  local folder=$1 targets=$2 why=$3 hit file line text
+  local folder=$1 targets=$2 why=$3 spared=${4:-} hit file line text
+  local spare=()
+  [ -z "$spared" ] || spare=(--exclude-dir="$spared")
   [ -d "$root/$folder" ] || return 0
   while IFS= read -r hit; do
     [ -n "$hit" ] || continue
@@ -20,7 +23,7 @@ forbid() {
     echo "[E] $file:$line: $(echo "$text" | sed 's/^[[:space:]]*//') ($why)"
     broken=$((broken + 1))
   done <<<"$(cd "$root" && grep -rnE --include='*.h' --include='*.hpp' --include='*.inl' --include='*.cpp' \
-      --include='*.cc' --include='*.mm' "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($targets)" "$folder" | sort || true)"
+      --include='*.cc' --include='*.mm' ${spare[@]+"${spare[@]}"} "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($targets)" "$folder" | sort || true)"
 }
 
 forbid engine 'game/|app/' "the engine knows nothing of the game or the app"
@@ -31,6 +34,7 @@ forbid game 'bt[A-Z][A-Za-z0-9]*\.h|Bullet[A-Za-z]*/|LinearMath/|bullet/' "the g
 forbid game 'Recast[A-Za-z]*\.h|Detour[A-Za-z]*\.h|DetourCrowd/|recastnavigation/|recast/' \
   "the game reaches Recast and Detour only through the engine"
 forbid game 'sqlite3\.h' "the game reaches SQLite only through the engine"
+forbid game 'game/pilot/' "the shipping game knows nothing of the pilot that plays it" pilot
 
 if [ "$broken" -gt 0 ]; then
   echo "$broken include(s) break the one-way rule of the layers"
