@@ -11,8 +11,9 @@
 
 namespace {
 
-// Numbers are read as plain decimals (no hex or octal prefixes, no sign on an unsigned), so a seed
-// typed on the command line always means the same run.
+// Numbers are read here as plain decimals, not by CLI11's own conversions, which take C's hex and
+// octal prefixes ("010" would be 8) and let "-1" wrap into an unsigned: a seed typed on the command
+// line always means the same run.
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
