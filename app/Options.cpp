@@ -1,9 +1,19 @@
 #include "app/Options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
 
 namespace {
 
+// Numbers are read here as plain decimals, not by CLI11's own conversions, which take C's hex and
+// octal prefixes ("010" would be 8) and let "-1" wrap into an unsigned: a seed typed on the command
+// line always means the same run.
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
@@ -23,144 +33,154 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+// Reads an option's value into its field, or returns what the option wanted instead.
+using Reader = std::function<std::optional<std::string>(const std::string& value)>;
+
+std::string NotThat(const std::string& wanted, const std::string& value) { return wanted + ", not \"" + value + "\""; }
+
+// A number from `low` to `high`; NaN is never within them.
+template <class T, class Field>
+Reader NumberInto(Field& field, T low, T high, std::string wanted) {
+    return [&field, low, high, wanted](const std::string& value) -> std::optional<std::string> {
+        T n{};
+        if (!ParseNumber(value, n) || !(n >= low && n <= high)) return NotThat(wanted, value);
+        field = n;
+        return std::nullopt;
+    };
+}
+
+// A file or folder: anything but nothing.
+Reader PathInto(std::string& field, std::string wanted) {
+    return [&field, wanted](const std::string& value) -> std::optional<std::string> {
+        if (value.empty()) return wanted;
+        field = value;
+        return std::nullopt;
+    };
+}
+
+// --help reads usage first, then what the game is, then the options.
+class HelpLayout : public CLI::Formatter {
+public:
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+        return make_usage(app, name) + "\n" + app->get_description() + "\n" + make_groups(app, mode);
+    }
+};
+
+// The one table of the command line: each option once, with what it takes and what it means.
+// Parsing, the checks of values and --help all come from it. Values are read in the order given,
+// as each option is met, so the first bad one is the one refused and a repeated option's last
+// value holds.
+class CommandLine {
+public:
+    explicit CommandLine(AppOptions& o) : app_("Race across the islands, paving your own bridges with the bricks you carry.", "paverun") {
+        app_.set_help_flag();  // --help is an option like the others: main prints the text
+        app_.allow_extras();   // what is not an option is refused by name, below
+        auto layout = std::make_shared<HelpLayout>();
+        layout->column_width(21);
+        app_.formatter(layout);
+
+        Flag("--headless", o.headless, "run without a window or sound, as fast as the machine goes");
+        Value("--window", "WxH", "a size such as 540x960", "the window's size in points (default 540x960, portrait)",
+              [&o](const std::string& value) -> std::optional<std::string> {
+                  if (ParseSize(value, o.windowWidth, o.windowHeight)) return std::nullopt;
+                  return NotThat("a size WxH with sides from 64 to 16384, such as 540x960", value);
+              });
+        Flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles it)");
+        Value("--screenshot", "FILE", "a PNG file",
+              "write the last frame drawn as a PNG at exit (with --frames or\n"
+              "--seconds: that moment); needs a window",
+              PathInto(o.screenshotPath, "a file"));
+        Value("--frames", "N", "a number of frames", "stop after N frames",
+              NumberInto<long long>(o.frames, 0, std::numeric_limits<long long>::max(), "a whole number of 0 or more"));
+        Value("--seconds", "S", "a number of seconds", "stop after S seconds of game time",
+              NumberInto<double>(o.seconds, 0, std::numeric_limits<double>::infinity(), "a number of 0 or more"));
+        Value("--data-dir", "DIR", "a folder",
+              "keep saves and logs in DIR (default $XDG_DATA_HOME/paverun,\n"
+              "else ~/.local/share/paverun)",
+              PathInto(o.dataDir, "a folder"));
+        Value("--assets", "DIR", "a folder",
+              "read the game's assets from DIR (default: the assets folder of\n"
+              "the installation)",
+              PathInto(o.assetsDir, "a folder"));
+        Value("--seed", "N", "a number", "seed the random source, to replay a run exactly",
+              NumberInto<std::uint64_t>(o.seed, 0, std::numeric_limits<std::uint64_t>::max(), "a whole number of 0 or more"));
+        Flag("--autoplay", o.autoplay,
+             "let the pilot play: it taps to start and steers the racer by\n"
+             "dragging, as a finger would; the run ends when the level's race\n"
+             "is decided (a level not decided within 600 s of game time ends it)");
+        Value("--levels", "N", "a number of levels",
+              "with --autoplay: play N levels in a row (default 1); a run that\n"
+              "ends before it played them says why and exits with code 3",
+              NumberInto<int>(o.levels, 1, std::numeric_limits<int>::max(), "a whole number of 1 or more"));
+        Value("--report", "FILE", "a file", "write a JSON summary of the run to FILE at exit", PathInto(o.reportPath, "a file"));
+        Value("--ad-fail-rate", "R", "a rate from 0 to 1",
+              "make this share (0 to 1, default 0) of the house ads' loads\n"
+              "fail, to try the game's handling of missing ads",
+              NumberInto<double>(o.adFailRate, 0.0, 1.0, "a number from 0 to 1"));
+        Flag("-h,--help", o.help, "show this text");
+    }
+
+    // Reads argv[1..] into the options; on a bad one returns why, naming it.
+    std::optional<std::string> Parse(const std::vector<std::string>& args) {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());  // the order CLI11 consumes
+        try {
+            app_.parse(reversed);
+        } catch (const CLI::ArgumentMismatch& e) {
+            // A value option came last, with nothing after it; CLI11 names the option first.
+            const std::string what = e.what();
+            for (const auto& [name, takes] : takes_)
+                if (what.rfind(name + ":", 0) == 0) return name + " needs " + takes;
+            // A flag given a value ("--headless=1") is no option the game knows.
+            for (const std::string& arg : args)
+                if (const auto eq = arg.find('='); eq != std::string::npos && flags_.count(arg.substr(0, eq)))
+                    return "unknown option \"" + arg + "\"";
+            return what;
+        } catch (const CLI::ParseError& e) {
+            return e.what();  // a refused value, worded by its reader
+        }
+        if (const auto extras = app_.remaining(); !extras.empty()) return "unknown option \"" + extras.front() + "\"";
+        return std::nullopt;
+    }
+
+    std::string Help() const { return app_.help(); }
+
+private:
+    void Flag(const std::string& names, bool& field, const std::string& help) {
+        CLI::Option* flag = app_.add_flag(names, field, help)->disable_flag_override();
+        for (const std::string& name : flag->get_lnames()) flags_.insert("--" + name);
+    }
+
+    // An option taking one value, named `valueName` in --help; `takes` says what it takes when
+    // nothing follows it.
+    void Value(const std::string& name, const std::string& valueName, std::string takes, const std::string& help, Reader read) {
+        app_.add_option_function<std::string>(
+                name,
+                [name, read = std::move(read)](const std::string& value) {
+                    if (auto wanted = read(value)) throw CLI::ValidationError(name + " needs " + *wanted);
+                },
+                help)
+            ->type_name(valueName)
+            ->trigger_on_parse();
+        takes_[name] = std::move(takes);
+    }
+
+    CLI::App app_;
+    std::map<std::string, std::string> takes_;  // value option -> what it takes
+    std::set<std::string> flags_;
+};
+
 } // namespace
 
 std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     AppOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = a + " needs " + what;
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--frames") {
-            const std::string* v = value("a number of frames");
-            long long n = 0;
-            if (!v) return std::nullopt;
-            if (!ParseNumber(*v, n) || n < 0) {
-                error = "--frames needs a whole number of 0 or more, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.frames = n;
-        } else if (a == "--seconds") {
-            const std::string* v = value("a number of seconds");
-            double s = 0;
-            if (!v) return std::nullopt;
-            if (!ParseNumber(*v, s) || !(s >= 0)) {
-                error = "--seconds needs a number of 0 or more, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.seconds = s;
-        } else if (a == "--data-dir") {
-            const std::string* v = value("a folder");
-            if (!v) return std::nullopt;
-            if (v->empty()) {
-                error = "--data-dir needs a folder";
-                return std::nullopt;
-            }
-            o.dataDir = *v;
-        } else if (a == "--assets") {
-            const std::string* v = value("a folder");
-            if (!v) return std::nullopt;
-            if (v->empty()) {
-                error = "--assets needs a folder";
-                return std::nullopt;
-            }
-            o.assetsDir = *v;
-        } else if (a == "--levels") {
-            const std::string* v = value("a number of levels");
-            int n = 0;
-            if (!v) return std::nullopt;
-            if (!ParseNumber(*v, n) || n < 1) {
-                error = "--levels needs a whole number of 1 or more, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.levels = n;
-        } else if (a == "--ad-fail-rate") {
-            const std::string* v = value("a rate from 0 to 1");
-            double r = 0;
-            if (!v) return std::nullopt;
-            if (!ParseNumber(*v, r) || !(r >= 0 && r <= 1)) {
-                error = "--ad-fail-rate needs a number from 0 to 1, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.adFailRate = r;
-        } else if (a == "--window") {
-            const std::string* v = value("a size such as 540x960");
-            if (!v) return std::nullopt;
-            if (!ParseSize(*v, o.windowWidth, o.windowHeight)) {
-                error = "--window needs a size WxH with sides from 64 to 16384, such as 540x960, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-        } else if (a == "--fullscreen") {
-            o.fullscreen = true;
-        } else if (a == "--screenshot") {
-            const std::string* v = value("a PNG file");
-            if (!v) return std::nullopt;
-            if (v->empty()) {
-                error = "--screenshot needs a file";
-                return std::nullopt;
-            }
-            o.screenshotPath = *v;
-        } else if (a == "--autoplay") {
-            o.autoplay = true;
-        } else if (a == "--report") {
-            const std::string* v = value("a file");
-            if (!v) return std::nullopt;
-            if (v->empty()) {
-                error = "--report needs a file";
-                return std::nullopt;
-            }
-            o.reportPath = *v;
-        } else if (a == "--seed") {
-            const std::string* v = value("a number");
-            std::uint64_t s = 0;
-            if (!v) return std::nullopt;
-            if (!ParseNumber(*v, s)) {
-                error = "--seed needs a whole number of 0 or more, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.seed = s;
-        } else {
-            error = "unknown option \"" + a + "\"";
-            return std::nullopt;
-        }
+    if (auto problem = CommandLine(o).Parse(args)) {
+        error = *problem;
+        return std::nullopt;
     }
     return o;
 }
 
 std::string UsageText() {
-    return "Usage: paverun [options]\n"
-           "\n"
-           "Race across the islands, paving your own bridges with the bricks you carry.\n"
-           "\n"
-           "Options:\n"
-           "  --headless         run without a window or sound, as fast as the machine goes\n"
-           "  --window WxH       the window's size in points (default 540x960, portrait)\n"
-           "  --fullscreen       start in fullscreen (F11 toggles it)\n"
-           "  --screenshot FILE  write the last frame drawn as a PNG at exit (with --frames or\n"
-           "                     --seconds: that moment); needs a window\n"
-           "  --frames N         stop after N frames\n"
-           "  --seconds S        stop after S seconds of game time\n"
-           "  --data-dir DIR     keep saves and logs in DIR (default $XDG_DATA_HOME/paverun,\n"
-           "                     else ~/.local/share/paverun)\n"
-           "  --assets DIR       read the game's assets from DIR (default: the assets folder of\n"
-           "                     the installation)\n"
-           "  --seed N           seed the random source, to replay a run exactly\n"
-           "  --autoplay         let the pilot play: it taps to start and steers the racer by\n"
-           "                     dragging, as a finger would; the run ends when the level's race\n"
-           "                     is decided (a level not decided within 600 s of game time ends it)\n"
-           "  --levels N         with --autoplay: play N levels in a row (default 1); a run that\n"
-           "                     ends before it played them says why and exits with code 3\n"
-           "  --report FILE      write a JSON summary of the run to FILE at exit\n"
-           "  --ad-fail-rate R   make this share (0 to 1, default 0) of the house ads' loads\n"
-           "                     fail, to try the game's handling of missing ads\n"
-           "  --help             show this text\n";
+    AppOptions unused;
+    return CommandLine(unused).Help();
 }

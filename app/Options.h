@@ -1,5 +1,6 @@
 #pragma once
-// Command-line options of the game binary.
+// Command-line options of the game binary. One table in Options.cpp describes them all, for the
+// parsing, the checks of values and the --help text alike; its library stays behind this header.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +24,9 @@ struct AppOptions {
     std::string screenshotPath;        // empty: no screenshot; else a PNG of the last frame drawn
 };
 
-// Parses argv[1..]; on a bad option returns nothing and sets `error`.
+// Parses argv[1..]; on a bad option returns nothing and sets `error` to one line that names the
+// option and what it takes (or the unknown argument).
 std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args, std::string& error);
 
+// The --help text: usage, then every option with what it means.
 std::string UsageText();

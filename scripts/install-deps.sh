@@ -17,6 +17,7 @@ packages=(
   libgl1-mesa-dri libegl-mesa0       # software GL where there is no GPU (and for the render tests)
   libstb-dev                         # font rasterising, PNG reading and writing
   libsdl2-mixer-dev                  # sound effects
+  libcli11-dev                       # the game binary's command line: parsing, checks and --help
 )
 
 missing=()

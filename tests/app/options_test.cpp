@@ -43,4 +43,50 @@ TEST(Options, RefusesWhatItCannotTakeAndSaysWhich) {
     }
 }
 
+TEST(Options, SaysWhatEachOptionTakes) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--frames"}, "--frames needs a number of frames"},
+        {{"--frames", "ten"}, "--frames needs a whole number of 0 or more, not \"ten\""},
+        {{"--seed", "-1"}, "--seed needs a whole number of 0 or more, not \"-1\""},
+        {{"--data-dir", ""}, "--data-dir needs a folder"},
+        {{"--report"}, "--report needs a file"},
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"--frames", "5", "race.png"}, "unknown option \"race.png\""},
+        {{"--headless=1"}, "unknown option \"--headless=1\""},
+        {{"--frames", "-1", "--frames", "2"}, "--frames needs a whole number of 0 or more, not \"-1\""},
+    };
+    for (const auto& [args, message] : cases) {
+        std::string error;
+        EXPECT_FALSE(Parse(args, &error)) << message;
+        EXPECT_EQ(error, message);
+    }
+}
+
+// A seed typed twice must replay the same run: numbers are plain decimals, never octal or hex,
+// and a repeated option keeps its last value.
+TEST(Options, ReadsNumbersAsTypedAndKeepsTheLastOfARepeat) {
+    const auto o = Parse({"--seed", "010", "--frames", "1", "--frames", "020", "--levels", "3", "-h"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->seed, 10u);
+    EXPECT_EQ(o->frames, 20);
+    EXPECT_EQ(o->levels, 3);
+    EXPECT_TRUE(o->help);
+    for (const char* text : {"0x10", "1e3", " 5", "5 "}) {
+        std::string error;
+        EXPECT_FALSE(Parse({"--seed", text}, &error)) << text;
+    }
+}
+
+TEST(Options, HelpNamesEveryOptionWithWhatItMeans) {
+    const std::string help = UsageText();
+    for (const char* option : {"--headless", "--window WxH", "--fullscreen", "--screenshot FILE", "--frames N", "--seconds S",
+                               "--data-dir DIR", "--assets DIR", "--seed N", "--autoplay", "--levels N", "--report FILE",
+                               "--ad-fail-rate R", "--help"}) {
+        const auto at = help.find(option);
+        ASSERT_NE(at, std::string::npos) << option << " is missing from:\n" << help;
+        const auto lineEnd = help.find('\n', at);
+        EXPECT_GT(lineEnd - at, std::string(option).size() + 4) << option << " has no meaning beside it";
+    }
+}
+
 } // namespace
