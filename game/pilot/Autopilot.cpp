@@ -134,7 +134,7 @@ bool Autopilot::DriveScreens(engine::World& world) {
         return true;
     }
 
-    if (StoreUI* store = UIMgr::FindScreen<StoreUI>("StoreUI")) {
+    if (StoreUI* store = UIMgr::FindScreen<StoreUI>()) {
         // Half the visits go to the brick styles' page first.
         const int wanted = _storeBrickPage ? StoreUI::kBrickPage : StoreUI::kSkinPage;
         if (!_storeTabPressed && store->PageCheck() != wanted) {
@@ -159,7 +159,7 @@ bool Autopilot::DriveScreens(engine::World& world) {
         return true;
     }
     if (mgr.gameState == GameState::Wait) {
-        StartUI* start = UIMgr::FindScreen<StartUI>("StartUI");
+        StartUI* start = UIMgr::FindScreen<StartUI>();
         if (!start) return false;
         if (_visitStore && !_storeVisited) {
             _storeVisited = true;
@@ -172,7 +172,7 @@ bool Autopilot::DriveScreens(engine::World& world) {
         }
         return true;
     }
-    if (ReviveUI* revive = UIMgr::FindScreen<ReviveUI>("ReviveUI")) {
+    if (ReviveUI* revive = UIMgr::FindScreen<ReviveUI>()) {
         if (_reviveOffer.Get() != revive) {
             _reviveOffer = revive;
             _reviveAnswered = false;
@@ -195,7 +195,7 @@ bool Autopilot::DriveScreens(engine::World& world) {
         }
         return true;
     }
-    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {
+    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>()) {
         if (_held) {
             Input::SetPointer(_pointer, false); // lift the steering finger before pressing
             _held = false;

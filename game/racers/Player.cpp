@@ -16,6 +16,7 @@
 #include "game/core/Global.h"
 #include "game/race/GameMgr.h"
 #include "game/racers/LevelProps.h"
+#include "game/screens/ReviveUI.h"
 #include "game/screens/UIMgr.h"
 
 using engine::Vec3;
@@ -120,7 +121,7 @@ void Player::OnDie() {
     if (roleState == RoleState::WAIT_REVIVE || roleState == RoleState::DIE) return;
     roleState = RoleState::WAIT_REVIVE;
     if (auto* body = Body()) World().Destroy(body);
-    if (UIMgr* ui = UIMgr::Instance.Get()) ui->Push("ReviveUI");
+    if (UIMgr* ui = UIMgr::Instance.Get()) ui->Push(ReviveUI::kScreenName);
 }
 
 void Player::OnRevive() {

@@ -376,7 +376,7 @@ void Role::HandleTriggerEnter(engine::Collider& other) {
         AddBrick();
         if (IsThePlayer()) {
             SdkInterface::Vibrate();
-            if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->ShowScore();
+            if (GameUI* hud = UIMgr::FindScreen<GameUI>()) hud->ShowScore();
             AudioMgr::PlayEffect(AudioConst::AudioGetBrick);
         }
     } else if (tag == "PortalDoor") {
@@ -560,7 +560,7 @@ void Role::ArriveAtStand(engine::Handle<engine::GameObject> standHandle) {
         }
     });
     PlayEffectAt("fx/Confetti", transform().Position() + Vec3(0, 2.5f, 0));
-    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) results->UpdateShowRank();
+    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>()) results->UpdateShowRank();
 }
 
 void Role::GamePlayerEnd() {
@@ -574,7 +574,7 @@ void Role::GamePlayerEnd() {
     if (mgr && end && player && i >= 0 && i < int(end->scoreEnds.size()) && end->scoreEnds[i]) {
         const int bonus = mgr->GetCoinByRank(rank) * (i + 1);
         PlayerSaver::AddCoin(bonus);
-        if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(bonus);
+        if (GameUI* hud = UIMgr::FindScreen<GameUI>()) hud->UpdateCoin(bonus);
         ScoreEnd* platform = end->scoreEnds[i].Get();
         const Vec3 pp = platform->transform().Position();
         const Vec3 target(pp.x, 0.0f, pp.z);

@@ -231,8 +231,8 @@ void StoreUI::OnDrawClick() {
         const int n = Count(&PlayerSaver::GetCoinBuyBrick, &PlayerSaver::SetCoinBuyBrick);
         if (n % 2 == 0) SendEvent("LuckyBrick", n);
     }
-    if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->ShowCoin();
-    if (StartUI* start = UIMgr::FindScreen<StartUI>("StartUI")) start->ShowTip();
+    if (GameUI* hud = UIMgr::FindScreen<GameUI>()) hud->ShowCoin();
+    if (StartUI* start = UIMgr::FindScreen<StartUI>()) start->ShowTip();
     const int n = Count(&PlayerSaver::GetCoinBuy, &PlayerSaver::SetCoinBuy);
     if (n % 2 == 0) SendEvent("Lucky", n);
 }

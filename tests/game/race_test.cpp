@@ -670,7 +670,7 @@ namespace {
 // The finishing list on show: "place name" per row, in order.
 std::vector<std::string> ResultRows() {
     std::vector<std::string> rows;
-    BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI");
+    BalanceUI* results = UIMgr::FindScreen<BalanceUI>();
     if (!results) return rows;
     engine::Transform& box = results->rankContainer->transform();
     for (std::size_t i = 0; i < box.ChildCount(); ++i) {
@@ -684,7 +684,7 @@ std::vector<std::string> ResultRows() {
 
 TEST_F(RaceTest, TheHudCountsEveryRacerOnTheGridAsItIsPlaced) {
     StartLevel("1");
-    const engine::Text& people = *UIMgr::FindScreen<GameUI>("GameUI")->peopleTxt.Get();
+    const engine::Text& people = *UIMgr::FindScreen<GameUI>()->peopleTxt.Get();
     while (Mgr().gameState == GameState::Start) {
         ASSERT_EQ(people.text, std::to_string(1 + Mgr().robots.size()));
         Frame();
@@ -713,7 +713,7 @@ TEST_F(RaceTest, AWinThatRaisesTheLevelLeavesThisLevelsFieldOnTheResults) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[3], "4 " + ThePlayer().roleName);
 
-    BalanceUI& results = *UIMgr::FindScreen<BalanceUI>("BalanceUI");
+    BalanceUI& results = *UIMgr::FindScreen<BalanceUI>();
     results.OnAdCLick();
     results.OnAdCompleted();
     results.OnAdClosed();
