@@ -136,21 +136,21 @@ bool Autopilot::DriveScreens(engine::World& world) {
         return true;
     }
 
-    if (StoreUI* store = UIMgr::FindScreen<StoreUI>("StoreUI")) {
+    if (StoreUI* store = UIMgr::FindScreen<StoreUI>()) {
         DriveStore(world, *store);
         return true;
     }
     if (mgr.gameState == GameState::Wait) {
-        StartUI* start = UIMgr::FindScreen<StartUI>("StartUI");
+        StartUI* start = UIMgr::FindScreen<StartUI>();
         if (!start) return false;
         DriveStart(world, *start);
         return true;
     }
-    if (ReviveUI* revive = UIMgr::FindScreen<ReviveUI>("ReviveUI")) {
+    if (ReviveUI* revive = UIMgr::FindScreen<ReviveUI>()) {
         DriveRevive(world, *revive);
         return true;
     }
-    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {
+    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>()) {
         return DriveResults(world, *results);
     }
     return false;

@@ -7,6 +7,7 @@
 #include "game/race/GameMgr.h"
 #include "game/racers/Player.h"
 #include "game/racers/Robot.h"
+#include "game/screens/BalanceUI.h"
 #include "game/screens/UIMgr.h"
 
 namespace {
@@ -44,7 +45,7 @@ void RaceReport::Observe(engine::World& world) {
     level.gameSeconds = now - level.startTime;
     level.coinsAfter = GameSaveData::PlayerSaver::GetCoin();
     UIMgr* ui = UIMgr::Instance.Get();
-    const bool resultsOpen = ui && ui->HasUI("BalanceUI");
+    const bool resultsOpen = ui && ui->HasUI(BalanceUI::kScreenName);
     level.result = !resultsOpen ? "unfinished" : (mgr->isWin ? "win" : "lose");
     if (resultsOpen && level.resultsOpenedAt < 0) level.resultsOpenedAt = now;
     if (const Player* player = mgr->player.Get()) level.playerRevived = player->isRevive;

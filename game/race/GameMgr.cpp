@@ -19,6 +19,7 @@
 #include "game/racers/Robot.h"
 #include "game/screens/BalanceUI.h"
 #include "game/screens/GameUI.h"
+#include "game/screens/StartUI.h"
 #include "game/screens/UIMgr.h"
 #include "game/services/AnalyticsMgr.h"
 
@@ -110,10 +111,10 @@ void GameMgr::PrepareGame() {
 
     if (auto* camera = World().ActiveScene().FindObjectOfType<CameraMgr>()) camera->SetGameMgr(this);
     if (UIMgr* ui = UIMgr::Instance.Get()) {
-        ui->Push("GameUI");
-        ui->Push("StartUI");
+        ui->Push(GameUI::kScreenName);
+        ui->Push(StartUI::kScreenName);
     }
-    if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->ShowPeople();
+    if (GameUI* hud = UIMgr::FindScreen<GameUI>()) hud->ShowPeople();
 }
 
 void GameMgr::StartGame() {
@@ -145,11 +146,11 @@ void GameMgr::CreateRobot() {
         engine::Log::Info("机器人创建完毕");
         StartCountDown();
     }
-    if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->ShowPeople();
+    if (GameUI* hud = UIMgr::FindScreen<GameUI>()) hud->ShowPeople();
 }
 
 void GameMgr::StartCountDown() {
-    GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI");
+    GameUI* hud = UIMgr::FindScreen<GameUI>();
     engine::Handle<engine::GameObject> countDown = hud ? hud->timerCountDown : nullptr;
     engine::Handle<engine::GameObject> ready = hud ? hud->readyObj : nullptr;
     if (countDown) countDown->SetActive(true);
@@ -172,7 +173,7 @@ void GameMgr::PlayGame() {
             robot->roleState = RoleState::PLAY;
             robot->SetRobotState(RobotNavState::AUTO);
         }
-    if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->ShowGameRank();
+    if (GameUI* hud = UIMgr::FindScreen<GameUI>()) hud->ShowGameRank();
 }
 
 int GameMgr::GetCoinByRank(int rank) const {
@@ -186,10 +187,10 @@ void GameMgr::AddRank(int rank, const std::string& name, bool isPlayerRank) {
     if (isPlayerRank) {
         const int award = GetCoinByRank(rank);
         PlayerSaver::AddCoin(award);
-        if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(award);
+        if (GameUI* hud = UIMgr::FindScreen<GameUI>()) hud->UpdateCoin(award);
     }
     // The results screen, when open, keeps its made-up names from repeating a finisher's.
-    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) results->ReplaceRandomRankName(rank, name);
+    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>()) results->ReplaceRandomRankName(rank, name);
 }
 
 const Rank* GameMgr::GetRank(int r) const {
@@ -220,7 +221,7 @@ int GameMgr::GetRacerCount() const {
 
 void GameMgr::GameOver(bool win) {
     UIMgr* ui = UIMgr::Instance.Get();
-    if (!ui || ui->HasUI("BalanceUI")) return;
+    if (!ui || ui->HasUI(BalanceUI::kScreenName)) return;
     isWin = win;
     const SaveMoment saving; // what the race's end saves, one commit per store
     if (win) PlayerSaver::RaiseLevelId();

@@ -15,13 +15,29 @@
 #include "game/core/GameSaveData.h"
 #include "game/core/Global.h"
 #include "game/race/GameMgr.h"
+#include "game/race/LevelEnd.h"
+#include "game/race/ScoreEnd.h"
 #include "game/racers/LevelProps.h"
+#include "game/screens/ReviveUI.h"
 #include "game/screens/UIMgr.h"
 
 using engine::Vec3;
 
 namespace {
 engine::World& World() { return *engine::World::Current(); }
+
+// A drag across kTurnDragPixels turns the steering by kTurnDragDegrees.
+constexpr float kTurnDragDegrees = 120.0f;
+constexpr float kTurnDragPixels = 1080.0f;
+// How fast the racer's facing eases toward the steering's, per second.
+constexpr float kFacingFollowRate = 6;
+// Each prop of the start screen's reward runs this long; the shoes push this hard.
+constexpr float kRewardPropSeconds = 10;
+constexpr float kRewardShoesFactor = 1.5f;
+// The test flag's speed-up, over the run speed.
+constexpr float kTestAccelFactor = 2.0f;
+// A revived racer starts again with this many bricks.
+constexpr int kReviveBricks = 20;
 
 // Forward directions ease by a normalised linear blend, as the racers turn everywhere.
 Vec3 BlendForward(const Vec3& from, const Vec3& to, float t) {
@@ -58,11 +74,11 @@ void Player::Update() {
             else if (last == GameConst::PropShoes) last = GameConst::PropCloud;
             else if (last == GameConst::PropCloud) last = GameConst::PropBrickBuff;
             else if (last == GameConst::PropBrickBuff) last = GameConst::PropShoes;
-            UseProp(last, 10, 1.5f);
+            UseProp(last, kRewardPropSeconds, kRewardShoesFactor);
         }
         if (roleState == RoleState::PLAY || roleState == RoleState::END_SPRINT) {
             if (IsOnGround(transform().Position(), 0, GroundType::Road))
-                SetSpeed(isPropAccel ? accelFactor : (testAccel ? 2.0f : 1.0f));
+                SetSpeed(isPropAccel ? accelFactor : (testAccel ? kTestAccelFactor : 1.0f));
 
             engine::GameObject* steering = _forward.Get();
             const Vec3 pointer(engine::Input::PointerPosition(), 0.0f);
@@ -72,16 +88,16 @@ void Player::Update() {
                 const Vec3 delta = pointer - _lastInputPos;
                 _lastInputPos = pointer;
                 if (std::abs(delta.x) > engine::kFloatEpsilon && steering) {
-                    const engine::Quat turn = engine::QuatFromEuler(Vec3(0, delta.x * 120.0f / 1080.0f, 0));
+                    const engine::Quat turn = engine::QuatFromEuler(Vec3(0, delta.x * kTurnDragDegrees / kTurnDragPixels, 0));
                     steering->transform().SetRotation(steering->transform().Rotation() * turn);
                 }
             }
             if (steering) {
-                const Vec3 facing = BlendForward(transform().Forward(), steering->transform().Forward(), 6 * dt);
+                const Vec3 facing = BlendForward(transform().Forward(), steering->transform().Forward(), kFacingFollowRate * dt);
                 transform().SetRotation(engine::LookRotation(facing));
             }
             float speed = navMeshAgent ? navMeshAgent->speed : 0.0f;
-            if (testAccel) speed *= 2;
+            if (testAccel) speed *= kTestAccelFactor;
             transform().SetPosition(transform().Position() + transform().Forward() * speed * dt);
         }
         if (playState == PlayState::PAVE_ROAD) {
@@ -109,6 +125,13 @@ void Player::OnTransmit(PortalDoor& portalDoor) {
     transform().SetRotation(engine::LookRotation(_forward ? _forward->transform().Forward() : e.Forward()));
 }
 
+void Player::OnEnterScoreEnd(ScoreEnd& platform) {
+    GameMgr* mgr = GameMgr::Instance.Get();
+    if (!IsThePlayer() || !mgr || !mgr->levelEnd) return;
+    scoreEndIndex = std::max(scoreEndIndex, platform.factorIndex);
+    if (scoreEndIndex + 1 >= int(mgr->levelEnd->scoreEnds.size())) GamePlayerEnd();
+}
+
 void Player::OnDie() {
     if (isRevive) {
         if (roleState == RoleState::DIE) return;
@@ -120,7 +143,7 @@ void Player::OnDie() {
     if (roleState == RoleState::WAIT_REVIVE || roleState == RoleState::DIE) return;
     roleState = RoleState::WAIT_REVIVE;
     if (auto* body = Body()) World().Destroy(body);
-    if (UIMgr* ui = UIMgr::Instance.Get()) ui->Push("ReviveUI");
+    if (UIMgr* ui = UIMgr::Instance.Get()) ui->Push(ReviveUI::kScreenName);
 }
 
 void Player::OnRevive() {
@@ -132,5 +155,5 @@ void Player::OnRevive() {
         transform().SetRotation(engine::LookRotation(steering->transform().Forward()));
     auto* body = gameObject().AddComponent<engine::Rigidbody>();
     body->SetFreezeRotation(true);
-    for (int i = 0; i < 20; ++i) AddBrick();
+    for (int i = 0; i < kReviveBricks; ++i) AddBrick();
 }

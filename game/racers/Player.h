@@ -23,6 +23,7 @@ public:
 protected:
     void OnTransmit(PortalDoor& portalDoor) override;
     void OnDie() override;
+    void OnEnterScoreEnd(ScoreEnd& platform) override;
 
 private:
     engine::Vec3 _downInputPos{0.0f};

@@ -2,6 +2,8 @@
 // What every racer does on its own while a race is played: senses the ground, carries a
 // brick stack, paves off the road, jumps when out of bricks, runs the prop timers, reacts to
 // what it runs into, and hands over to the finish within one unit of the end point.
+// Role.cpp holds the ground, the stack and the paving, RoleEncounters.cpp what it runs into,
+// RoleFinish.cpp the finish.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -28,6 +30,7 @@ struct Collision;
 
 class Character;
 class PortalDoor;
+class ScoreEnd;
 
 class Role : public engine::Component {
 public:
@@ -94,6 +97,9 @@ protected:
     void HandleTriggerEnter(engine::Collider& other);
     virtual void OnTransmit(PortalDoor& portalDoor) = 0;
     virtual void OnDie() = 0;
+    // The racer entered a score platform of the end sprint; only the player's racer counts
+    // them (the others never sprint).
+    virtual void OnEnterScoreEnd(ScoreEnd& /*platform*/) {}
     engine::Vec3 GetLastRoadPosition() const { return _lastRoadPosition; }
     bool IsThePlayer() const;
     engine::Rigidbody* Body() const;

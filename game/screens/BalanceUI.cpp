@@ -53,8 +53,8 @@ void BalanceUI::Init(int fromLevel) { _curLevelId = fromLevel; }
 void BalanceUI::Open() {
     UIMgr* ui = UIMgr::Instance.Get();
     if (!ui) return;
-    ui->Push("BalanceUI");
-    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI")) {
+    ui->Push(kScreenName);
+    if (BalanceUI* results = UIMgr::FindScreen<BalanceUI>()) {
         results->Init(PlayerSaver::GetLevelId() - 1);
         results->UpdateShowRank();
     }
@@ -166,7 +166,7 @@ void BalanceUI::PayTreble() {
     const SaveMoment reward; // the coins and the counter in one commit
     const int treble = 3 * mgr->GetCoinByRank(mine->rank);
     PlayerSaver::AddCoin(treble);
-    if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->UpdateCoin(treble);
+    if (GameUI* hud = UIMgr::FindScreen<GameUI>()) hud->UpdateCoin(treble);
     if (engine::Button* button = trebleBtn.Get()) button->gameObject().SetActive(false);
     const int count = SaturatingAdd(PlayerSaver::GetAdBalanceAward(), 1);
     PlayerSaver::SetAdBalanceAward(count);

@@ -24,6 +24,9 @@ class Text;
 
 class BalanceUI : public engine::Component, public IAdResultListener {
 public:
+    // Its name on the screen stack and of its template "ui/BalanceUI".
+    static constexpr const char* kScreenName = "BalanceUI";
+
     // Chance that an interstitial follows the change to the next level.
     static constexpr float kInterstitialChance = 0.55f;
     // Seconds between the continue press and the request for the next scene.

@@ -18,6 +18,9 @@ class Role;
 
 class GameUI : public engine::Component {
 public:
+    // Its name on the screen stack and of its template "ui/GameUI".
+    static constexpr const char* kScreenName = "GameUI";
+
     engine::Handle<engine::Image> coinImg;
     engine::Handle<engine::Text> coinTxt;
     engine::Handle<engine::Text> peopleTxt;

@@ -28,7 +28,7 @@ void ReviveUI::Update() {
     // The ad is longer than the offer: while it plays the countdown holds, or no revive
     // for an ad could ever arrive in time.
     if (_adShowing) return;
-    if (screens::IsTopScreen("ReviveUI") && engine::Input::TakeBack()) {
+    if (screens::IsTopScreen(kScreenName) && engine::Input::TakeBack()) {
         OnNoReviveClick();
         return;
     }
@@ -57,7 +57,7 @@ void ReviveUI::OnAdClosed() { _adShowing = false; }
 void ReviveUI::OnAdCompleted() {
     // The offer may have ended already (declined, or run out): then the racer stays dead.
     UIMgr* ui = UIMgr::Instance.Get();
-    if (!ui || !ui->HasUI("ReviveUI")) return;
+    if (!ui || !ui->HasUI(kScreenName)) return;
     ui->Pop();
     GameMgr* mgr = GameMgr::Instance.Get();
     if (Player* player = mgr ? mgr->player.Get() : nullptr) player->OnRevive();
@@ -67,7 +67,7 @@ void ReviveUI::Balance() {
     // The countdown and the decline button may both end the offer in one frame, and the
     // screen runs one more frame after its pop: only the first call counts.
     UIMgr* ui = UIMgr::Instance.Get();
-    if (!ui || !ui->HasUI("ReviveUI")) return;
+    if (!ui || !ui->HasUI(kScreenName)) return;
     engine::Log::Info("ReviveUI 不复活，直接死亡。。。");
     ui->Pop();
     GameMgr* mgr = GameMgr::Instance.Get();

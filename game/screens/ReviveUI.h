@@ -14,6 +14,9 @@ class Image;
 
 class ReviveUI : public engine::Component, public IAdResultListener {
 public:
+    // Its name on the screen stack and of its template "ui/ReviveUI".
+    static constexpr const char* kScreenName = "ReviveUI";
+
     engine::Handle<engine::Image> proImg; // the countdown: fill 1 at the start, 0 at the end
     float reviveTime = 0;                 // length of the offer in seconds; the template sets it
     float takeTime = 0;                   // seconds since the screen's first frame

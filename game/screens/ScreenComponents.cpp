@@ -13,7 +13,7 @@
 #include "game/screens/StartUI.h"
 
 void RegisterScreenComponents(engine::ComponentRegistry& registry) {
-    registry.Add<GameUI>("GameUI")
+    registry.Add<GameUI>(GameUI::kScreenName)
         .Field("coinImg", &GameUI::coinImg)
         .Field("coinTxt", &GameUI::coinTxt)
         .Field("peopleTxt", &GameUI::peopleTxt)
@@ -26,7 +26,7 @@ void RegisterScreenComponents(engine::ComponentRegistry& registry) {
         .Field("rankNames", &GameUI::rankNames)
         .Field("rankCoins", &GameUI::rankCoins)
         .Field("myRankTxt", &GameUI::myRankTxt);
-    registry.Add<StartUI>("StartUI")
+    registry.Add<StartUI>(StartUI::kScreenName)
         .Field("tapTxt", &StartUI::tapTxt)
         .Field("nameInput", &StartUI::nameInput)
         .Field("audioClose", &StartUI::audioClose)
@@ -37,12 +37,12 @@ void RegisterScreenComponents(engine::ComponentRegistry& registry) {
         .Field("soundBtn", &StartUI::soundBtn)
         .Field("adBtn", &StartUI::adBtn)
         .Field("storeBtn", &StartUI::storeBtn);
-    registry.Add<ReviveUI>("ReviveUI")
+    registry.Add<ReviveUI>(ReviveUI::kScreenName)
         .Field("proImg", &ReviveUI::proImg)
         .Field("reviveTime", &ReviveUI::reviveTime)
         .Field("reviveBtn", &ReviveUI::reviveBtn)
         .Field("noReviveBtn", &ReviveUI::noReviveBtn);
-    registry.Add<BalanceUI>("BalanceUI")
+    registry.Add<BalanceUI>(BalanceUI::kScreenName)
         .Field("winObj", &BalanceUI::winObj)
         .Field("loseObj", &BalanceUI::loseObj)
         .Field("curLevelTxt", &BalanceUI::curLevelTxt)

@@ -15,6 +15,7 @@
 #include "game/race/GameMgr.h"
 #include "game/racers/Player.h"
 #include "game/screens/ScreenWidgets.h"
+#include "game/screens/StoreUI.h"
 #include "game/screens/UIMgr.h"
 #include "game/services/AdMgr.h"
 #include "game/services/AudioConst.h"
@@ -72,7 +73,7 @@ std::string Trimmed(std::string_view text) {
 bool Waiting() {
     UIMgr* ui = UIMgr::Instance.Get();
     GameMgr* mgr = GameMgr::Instance.Get();
-    return ui && ui->HasUI("StartUI") && mgr && mgr->gameState == GameState::Wait;
+    return ui && ui->HasUI(StartUI::kScreenName) && mgr && mgr->gameState == GameState::Wait;
 }
 
 } // namespace
@@ -110,7 +111,7 @@ void StartUI::ShowTip() {
 void StartUI::OnTapClick() {
     // Only while this screen is the top one: a second tap after the pop must not take the
     // HUD under it, and a call while the store is open must not close the store instead.
-    if (!screens::IsTopScreen("StartUI")) return;
+    if (!screens::IsTopScreen(kScreenName)) return;
     UIMgr::Instance->Pop();
     if (GameMgr* mgr = GameMgr::Instance.Get()) mgr->StartGame();
 }
@@ -150,7 +151,7 @@ void StartUI::onStoreClick() {
     AudioMgr::PlayEffect(AudioConst::AudioClick);
     UIMgr* ui = UIMgr::Instance.Get();
     // A second press while the store is open opens nothing and leaves the camera alone.
-    if (!ui->Push("StoreUI")) return;
+    if (!ui->Push(StoreUI::kScreenName)) return;
     engine::World* world = engine::World::Current();
     if (auto* camera = world ? world->ActiveScene().FindObjectOfType<CameraMgr>() : nullptr) camera->MoveStoreNear();
 }

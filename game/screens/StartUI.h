@@ -18,6 +18,9 @@ class Text;
 
 class StartUI : public engine::Component, public IAdResultListener {
 public:
+    // Its name on the screen stack and of its template "ui/StartUI".
+    static constexpr const char* kScreenName = "StartUI";
+
     engine::Handle<engine::Text> tapTxt;           // the "tap to start" caption; nothing changes it
     engine::Handle<engine::InputField> nameInput;  // where a new name is typed
     engine::Handle<engine::Image> audioClose;      // the sound-off mark: shown exactly while sound is off

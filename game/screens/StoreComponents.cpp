@@ -10,7 +10,7 @@
 #include "game/screens/StoreUI.h"
 
 void RegisterStoreComponents(engine::ComponentRegistry& registry) {
-    registry.Add<StoreUI>("StoreUI")
+    registry.Add<StoreUI>(StoreUI::kScreenName)
         .Field("animCtrl", &StoreUI::animCtrl)
         .Field("pageCheckBtns", &StoreUI::pageCheckBtns)
         .Field("pageUnCheckBtns", &StoreUI::pageUnCheckBtns)

@@ -189,7 +189,7 @@ void StoreUI::Start() {
 }
 
 void StoreUI::Update() {
-    if (!_closing && screens::IsTopScreen("StoreUI") && engine::Input::TakeBack()) OnCloseClick();
+    if (!_closing && screens::IsTopScreen(kScreenName) && engine::Input::TakeBack()) OnCloseClick();
 }
 
 void StoreUI::ShowPageButtons() {
@@ -267,8 +267,8 @@ void StoreUI::OnDrawClick() {
 
     const int paid = Count(view.kind.getPaidDraws, view.kind.setPaidDraws);
     if (paid % 2 == 0) SendEvent(view.kind.paidDrawEvent, paid);
-    if (GameUI* hud = UIMgr::FindScreen<GameUI>("GameUI")) hud->ShowCoin();
-    if (StartUI* start = UIMgr::FindScreen<StartUI>("StartUI")) start->ShowTip();
+    if (GameUI* hud = UIMgr::FindScreen<GameUI>()) hud->ShowCoin();
+    if (StartUI* start = UIMgr::FindScreen<StartUI>()) start->ShowTip();
     const int n = Count(&PlayerSaver::GetCoinBuy, &PlayerSaver::SetCoinBuy);
     if (n % 2 == 0) SendEvent("Lucky", n);
 }
@@ -325,7 +325,7 @@ void StoreUI::OnCloseClick() {
     // Without a closing animation nothing would ever remove the screen: close at once.
     if (!animator || !animator->Controller()) {
         if (ctrl) ctrl->OnAnimationOver();
-        else if (screens::IsTopScreen("StoreUI")) UIMgr::Instance->Pop();
+        else if (screens::IsTopScreen(kScreenName)) UIMgr::Instance->Pop();
     }
 }
 

@@ -30,6 +30,9 @@ class StoreAnimCtrl;
 
 class StoreUI : public engine::Component, public IAdResultListener {
 public:
+    // Its name on the screen stack and of its template "ui/StoreUI".
+    static constexpr const char* kScreenName = "StoreUI";
+
     static constexpr int kSkinPage = 0;
     static constexpr int kBrickPage = 1;
 

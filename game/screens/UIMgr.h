@@ -1,7 +1,7 @@
 #pragma once
 // The screen stack of a level: creates screens from their templates "ui/<name>", keeps them
 // in push order, refuses a second screen of an open name, finds them by name and removes the
-// top one. Lives and dies with its level scene.
+// top one. Each screen type names itself once, in its kScreenName. Lives and dies with its level scene.
 #include <string>
 #include <vector>
 
@@ -29,11 +29,12 @@ public:
     bool Pop();
     bool HasUI(const std::string& uiName) const;
     engine::GameObject* FindUI(const std::string& uiName) const;
-    // The component of type T on the open screen `uiName` of the current stack, or nullptr.
+    // The screen component T on its open screen of the current stack (the screen named by
+    // T::kScreenName), or nullptr.
     template <class T>
-    static T* FindScreen(const std::string& uiName) {
+    static T* FindScreen() {
         UIMgr* ui = Instance.Get();
-        engine::GameObject* screen = ui ? ui->FindUI(uiName) : nullptr;
+        engine::GameObject* screen = ui ? ui->FindUI(T::kScreenName) : nullptr;
         return screen ? screen->GetComponent<T>() : nullptr;
     }
     // Whether the pointer is over any element of the interface.

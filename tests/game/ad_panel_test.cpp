@@ -41,7 +41,7 @@ struct AdPanelTest : ::testing::Test, testsupport::RaceFixture {
     }
 
     engine::AdPanelView& Panel() { return systems->adPanel; }
-    StartUI* Start() { return UIMgr::FindScreen<StartUI>("StartUI"); }
+    StartUI* Start() { return UIMgr::FindScreen<StartUI>(); }
 
     void OpenLevel() {
         ASSERT_TRUE(world->LoadScene("1"));
@@ -50,7 +50,7 @@ struct AdPanelTest : ::testing::Test, testsupport::RaceFixture {
     }
     void OpenStore() {
         ASSERT_TRUE(Tap(Start()->storeBtn->gameObject()));
-        store = UIMgr::FindScreen<StoreUI>("StoreUI");
+        store = UIMgr::FindScreen<StoreUI>();
         ASSERT_NE(store, nullptr);
         Frame();
     }

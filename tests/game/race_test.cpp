@@ -10,7 +10,9 @@
 
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavSurface.h"
+#include "engine/fx/ParticleEffect.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/analytics/EventLog.h"
 #include "engine/base/Text.h"
@@ -493,6 +495,49 @@ TEST_F(RaceTest, PropsStartWhenRunIntoAndExtendWhenTakenAgain) {
     EXPECT_FLOAT_EQ(p.accelFactor, 1.0f);
 }
 
+// Every prop keeps its time the same way: taken again it runs longer, and on the first frame
+// past its total it ends with both of its times back at 0 and its effect undone.
+TEST_F(RaceTest, EachPropEndsOnTheFramePastItsTotalAndUndoesItsEffect) {
+    struct Case {
+        int prop;
+        bool Role::*on;
+        float Role::*time;
+        float Role::*total;
+    };
+    const Case cases[] = {
+        {GameConst::PropShoes, &Role::isPropAccel, &Role::accelTime, &Role::accelTotalTime},
+        {GameConst::PropCloud, &Role::isPropNoBrick, &Role::noBrickTime, &Role::noBrickTotalTime},
+        {GameConst::PropBrickBuff, &Role::isPropAddBrick, &Role::addBrickTime, &Role::addBrickTotalTime},
+    };
+    StartLevel("1");
+    RunUntilPlay();
+    Player& p = ThePlayer();
+    p.roleState = RoleState::WAIT; // stands still on the start road; the props' clocks still run
+    const float dt = world->Clock().deltaTime;
+    auto* body = p.gameObject().GetComponent<engine::Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(p.particleFlame && p.particleAddBrick);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prop);
+        p.UseProp(c.prop, 0.5f, 1.5f);
+        ASSERT_TRUE(p.*c.on);
+        RunFor(0.25f);
+        p.UseProp(c.prop, 0.5f, 1.3f);
+        EXPECT_FLOAT_EQ(p.*c.total, 1.0f) << "taken again, it runs longer";
+        EXPECT_GT(p.*c.time, 0.2f) << "the time run so far is kept";
+        for (int i = 0; i < 120 && p.*c.on && p.*c.time + dt <= p.*c.total; ++i) Frame();
+        EXPECT_TRUE(p.*c.on) << "not yet past its total";
+        Frame();
+        EXPECT_FALSE(p.*c.on);
+        EXPECT_EQ(p.*c.time, 0.0f);
+        EXPECT_EQ(p.*c.total, 0.0f);
+    }
+    EXPECT_FLOAT_EQ(p.accelFactor, 1.0f);
+    EXPECT_FALSE(p.particleFlame->IsPlaying());
+    EXPECT_TRUE(body->useGravity) << "the cloud gave the racer its weight back";
+    EXPECT_FALSE(p.particleAddBrick->IsPlaying());
+}
+
 // A door on the first island; its exit on a raised island beside the second, facing across it.
 const char* const kPortalCourse = R"({
     "islands": [{"name": "a", "at": [0, 15], "size": [16, 30]}, {"name": "b", "at": [0, 55], "size": [16, 30]},
@@ -735,7 +780,7 @@ namespace {
 // The finishing list on show: "place name" per row, in order.
 std::vector<std::string> ResultRows() {
     std::vector<std::string> rows;
-    BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI");
+    BalanceUI* results = UIMgr::FindScreen<BalanceUI>();
     if (!results) return rows;
     engine::Transform& box = results->rankContainer->transform();
     for (std::size_t i = 0; i < box.ChildCount(); ++i) {
@@ -749,7 +794,7 @@ std::vector<std::string> ResultRows() {
 
 TEST_F(RaceTest, TheHudCountsEveryRacerOnTheGridAsItIsPlaced) {
     StartLevel("1");
-    const engine::Text& people = *UIMgr::FindScreen<GameUI>("GameUI")->peopleTxt.Get();
+    const engine::Text& people = *UIMgr::FindScreen<GameUI>()->peopleTxt.Get();
     while (Mgr().gameState == GameState::Start) {
         ASSERT_EQ(people.text, std::to_string(1 + Mgr().robots.size()));
         Frame();
@@ -778,7 +823,7 @@ TEST_F(RaceTest, AWinThatRaisesTheLevelLeavesThisLevelsFieldOnTheResults) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[3], "4 " + ThePlayer().roleName);
 
-    BalanceUI& results = *UIMgr::FindScreen<BalanceUI>("BalanceUI");
+    BalanceUI& results = *UIMgr::FindScreen<BalanceUI>();
     results.OnAdCLick();
     results.OnAdCompleted();
     results.OnAdClosed();

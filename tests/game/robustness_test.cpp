@@ -100,8 +100,8 @@ TEST_F(ReachTest, EveryButtonOfEveryScreenIsOnTheWindowAndReachableAtEveryWindow
     UIMgr& stack = *UIMgr::Instance.Get();
     for (const char* name : {"StoreUI", "ReviveUI", "BalanceUI"}) ASSERT_NE(stack.Push(name), nullptr) << name;
     RunFor(1.0f); // every screen's first frame, and the store's opening animation
-    StoreUI* store = UIMgr::FindScreen<StoreUI>("StoreUI");
-    BalanceUI* results = UIMgr::FindScreen<BalanceUI>("BalanceUI");
+    StoreUI* store = UIMgr::FindScreen<StoreUI>();
+    BalanceUI* results = UIMgr::FindScreen<BalanceUI>();
     ASSERT_TRUE(store && results);
 
     // Each screen over the screens that lie under it in a game.

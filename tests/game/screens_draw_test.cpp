@@ -143,7 +143,7 @@ TEST_F(ScreensOnScreen, TheStartScreenTheRaceHudTheReviveOfferAndTheResultsOfALo
     EXPECT_GT(ringFull, 0.2) << "a whole ring";
     EXPECT_NEAR(Green("Canvas/ReviveUI/Panel/ProImg"), ringFull / 2, ringFull * 0.15) << "half the ring drained";
 
-    UIMgr::FindScreen<ReviveUI>("ReviveUI")->OnNoReviveClick();
+    UIMgr::FindScreen<ReviveUI>()->OnNoReviveClick();
     RunFor(2);
     Shoot("results-lost");
     EXPECT_EQ(Shown("Canvas/ReviveUI/Panel/Title"), 0);
@@ -164,7 +164,7 @@ TEST_F(ScreensOnScreen, TheResultsOfAWinListEveryRacer) {
     for (int i = 0; i < 120 && player->roleState != RoleState::END; ++i) Fly(pilot, 1);
     ASSERT_EQ(player->roleState, RoleState::END);
     // The winner's sprint over the score points, then the results.
-    for (int i = 0; i < 30 && !UIMgr::FindScreen<BalanceUI>("BalanceUI"); ++i) RunFor(0.5f);
+    for (int i = 0; i < 30 && !UIMgr::FindScreen<BalanceUI>(); ++i) RunFor(0.5f);
     RunFor(1);
     engine::GameObject* rows = world->ActiveScene().FindObject("Canvas/BalanceUI/Elements/RankList/RankContainer");
     ASSERT_NE(rows, nullptr);
@@ -189,7 +189,7 @@ TEST_F(ScreensOnScreen, TheStoreShowsEachPageWithItsTilesAndItsAdPanel) {
     RunFor(0.5f);
     ASSERT_TRUE(Tap(*world->ActiveScene().FindObject("Canvas/StartUI/SideBar/StoreBtn")));
     RunFor(1.5f); // the opening animation
-    StoreUI* store = UIMgr::FindScreen<StoreUI>("StoreUI");
+    StoreUI* store = UIMgr::FindScreen<StoreUI>();
     ASSERT_NE(store, nullptr);
     Shoot("store-skins");
     ExpectPanel("Canvas/StoreUI/Panel");
