@@ -80,8 +80,8 @@ struct ScreenFixture : ::testing::Test {
     }
 
     template <class T>
-    T* Push(const std::string& name) {
-        engine::GameObject* screen = stack->Push(name);
+    T* Push() {
+        engine::GameObject* screen = stack->Push(T::kScreenName);
         return screen ? screen->GetComponent<T>() : nullptr;
     }
     void Step(float dt = 1.0f / 60.0f) { world->Step(dt); }
@@ -94,7 +94,7 @@ struct HudTest : ScreenFixture {
     GameUI* hud = nullptr;
 
     void OpenHud() {
-        hud = Push<GameUI>("GameUI");
+        hud = Push<GameUI>();
         ASSERT_NE(hud, nullptr);
         Step(); // first frame: the ranking panel hides
     }
@@ -295,8 +295,8 @@ TEST_F(HudTest, CountdownCountsThreeTwoOneThenGo) {
 
 TEST_F(ScreenFixture, StartTapPopsTheScreenAndStartsTheRace) {
     AddPlayer();
-    Push<GameUI>("GameUI");
-    ASSERT_NE(Push<StartUI>("StartUI"), nullptr);
+    Push<GameUI>();
+    ASSERT_NE(Push<StartUI>(), nullptr);
     Step();
     TapOn("Canvas/StartUI/TapArea");
     EXPECT_FALSE(stack->HasUI("StartUI"));
@@ -304,7 +304,7 @@ TEST_F(ScreenFixture, StartTapPopsTheScreenAndStartsTheRace) {
     EXPECT_EQ(mgr->gameState, GameState::Start);
 
     // A second call from a screen already popped must leave the HUD below it alone.
-    StartUI* again = Push<StartUI>("StartUI");
+    StartUI* again = Push<StartUI>();
     again->OnTapClick();
     again->OnTapClick();
     EXPECT_FALSE(stack->HasUI("StartUI"));
@@ -321,7 +321,7 @@ struct ReviveTest : ScreenFixture {
         AddRobot("A");
         AddRobot("B");
         player->roleState = RoleState::WAIT_REVIVE;
-        revive = Push<ReviveUI>("ReviveUI");
+        revive = Push<ReviveUI>();
         ASSERT_NE(revive, nullptr);
         revive->reviveTime = 5;
     }
@@ -403,7 +403,7 @@ TEST_F(BalanceTest, RowsShowPlacesNamesAndAwards) {
     for (int i = 1; i <= 5; ++i) AddRobot("R" + std::to_string(i));
     for (int place = 1; place <= 4; ++place) mgr->AddRank(place, "R" + std::to_string(place), false);
     mgr->AddRank(5, "Me", true);
-    results = Push<BalanceUI>("BalanceUI");
+    results = Push<BalanceUI>();
     ASSERT_NE(results, nullptr);
     results->Init(PlayerSaver::GetLevelId() - 1);
     EXPECT_EQ(results->CurLevelId(), 24);
@@ -482,7 +482,7 @@ TEST_F(BalanceTest, ARobotThatFinishedBeforeTheScreenOpenedIsListedOnlyInItsPlac
         for (const char* name : {"A", "B", "C"}) AddRobot(name);
         mgr->AddRank(1, "A", false); // the screen is not open yet
         mgr->AddRank(2, "Me", true);
-        results = Push<BalanceUI>("BalanceUI");
+        results = Push<BalanceUI>();
         ASSERT_NE(results, nullptr);
         results->Init(PlayerSaver::GetLevelId() - 1);
         results->UpdateShowRank();

@@ -106,14 +106,14 @@ struct FlowFixture : ::testing::Test {
     }
 
     template <class T>
-    T* Screen(const std::string& name) const {
-        engine::GameObject* screen = stack->FindUI(name);
+    T* Screen() const {
+        engine::GameObject* screen = stack->FindUI(T::kScreenName);
         return screen ? screen->GetComponent<T>() : nullptr;
     }
     template <class T>
-    T* Open(const std::string& name) {
-        stack->Push(name);
-        T* screen = Screen<T>(name);
+    T* Open() {
+        stack->Push(T::kScreenName);
+        T* screen = Screen<T>();
         Step(); // its first frame
         return screen;
     }
@@ -148,7 +148,7 @@ struct StartFlow : FlowFixture {
     void OpenStart() {
         Field(3);
         stack->Push("GameUI");
-        start = Open<StartUI>("StartUI");
+        start = Open<StartUI>();
         ASSERT_NE(start, nullptr);
     }
 };
@@ -300,7 +300,7 @@ struct ReviveFlow : FlowFixture {
     void OpenRevive() {
         Field(2);
         player->roleState = RoleState::WAIT_REVIVE;
-        revive = Open<ReviveUI>("ReviveUI");
+        revive = Open<ReviveUI>();
         ASSERT_NE(revive, nullptr);
         ASSERT_FLOAT_EQ(revive->reviveTime, 5.0f) << "the template's offer length";
     }
@@ -379,7 +379,7 @@ struct ResultsFlow : FlowFixture {
         Step();
         if (place > 0) mgr->AddRank(place, "Me", true);
         mgr->GameOver(place > 0);
-        results = Screen<BalanceUI>("BalanceUI");
+        results = Screen<BalanceUI>();
         ASSERT_NE(results, nullptr);
         Step();
     }
@@ -441,7 +441,7 @@ TEST_F(ResultsFlow, TrebleIsPaidOnceAfterTheRewardAndTheClose) {
     PlayerSaver::SetCoin(1000);
     Finish(5, 2); // second of six: 54 coins for the place, already paid
     ASSERT_EQ(PlayerSaver::GetCoin(), 1054);
-    GameUI* hud = Screen<GameUI>("GameUI");
+    GameUI* hud = Screen<GameUI>();
     const int adAwards = PlayerSaver::GetAdBalanceAward();
 
     results->OnAdCompleted(); // a reward from an ad this screen never asked for
@@ -536,7 +536,7 @@ TEST_F(ContinueFlow, ContinueWaitsForATrebleAdOnScreen) {
     Tap("Canvas/BalanceUI/Elements/OkBtn"); // pressed on the heels of the treble button
     DuringFrame([this] { results->OnAdShow(); });
     RunFor(3);
-    ASSERT_NE(Screen<BalanceUI>("BalanceUI"), nullptr) << "the level stays while the ad is on screen";
+    ASSERT_NE(Screen<BalanceUI>(), nullptr) << "the level stays while the ad is on screen";
     DuringFrame([this] {
         results->OnAdCompleted();
         results->OnAdClosed();
