@@ -62,10 +62,16 @@ GameObject* HitInTree(GameObject& object, Vec2 point, bool isRoot) {
 } // namespace
 
 std::vector<Canvas*> UiSystem::CanvasesTopFirst() const {
-    std::vector<Canvas*> canvases = _world.ActiveScene().FindObjectsOfType<Canvas>();
-    std::reverse(canvases.begin(), canvases.end()); // later-created first among equals
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder > b->sortOrder; });
+    // From the canvases' own list, not a scan of the scene's components: a press comes in
+    // frames where bricks come and go, and a scan by type is redone after each such change.
+    const Scene& scene = _world.ActiveScene();
+    std::vector<Canvas*> canvases;
+    for (Canvas* c : Canvas::Running())
+        if (c->gameObject().GetScene() == &scene) canvases.push_back(c);
+    // Higher sort orders first; among equals the later-created first.
+    std::sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sortOrder != b->sortOrder ? a->sortOrder > b->sortOrder : a->SceneOrder() > b->SceneOrder();
+    });
     return canvases;
 }
 
