@@ -487,6 +487,10 @@ TEST_F(UiTest, HigherSortOrderWinsAndLaterCanvasWinsATie) {
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0], hud->GetComponent<Canvas>());
     EXPECT_EQ(order[1], canvas->GetComponent<Canvas>());
+    // A sort order changed between two presses takes effect at the next one.
+    canvas->GetComponent<Canvas>()->sortOrder = 1;
+    EXPECT_EQ(HitName(Px(300, 300)), "Base");
+    EXPECT_EQ(ui.CanvasesTopFirst().front(), canvas->GetComponent<Canvas>());
 }
 
 // --- Buttons ---
