@@ -7,6 +7,7 @@
 //     race controller is there;
 //   - boot to the first frame: a new session opening the boot scene and stepping once.
 //   bench_race [assets folder, "" for the source tree's] [field sizes on bench512, e.g. 8,32]
+//   bench_race [assets folder] level [runs]: only the 8-racer level, its median over the runs
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -156,6 +157,18 @@ std::vector<int> FieldSizes(const char* list) {
 int main(int argc, char** argv) {
     engine::Log::SetStderrEnabled(false);
     const std::string assets = argc > 1 && *argv[1] ? argv[1] : PAVERUN_SOURCE_ASSETS;
+    if (argc > 2 && std::string(argv[2]) == "level") {
+        const int runs = std::max(1, argc > 3 ? std::atoi(argv[3]) : 7);
+        std::vector<double> rates;
+        for (int i = 0; i < runs; ++i) {
+            const Race level = RaceOnce(assets, "1", LevelIdForRacers(8));
+            rates.push_back(level.wallSeconds > 0 ? level.gameSeconds / level.wallSeconds : 0);
+            std::printf("  run %d: %.1f game s in %.3f wall s\n", i, level.gameSeconds, level.wallSeconds);
+        }
+        std::printf("8-racer level on scene 1, load included: median of %d runs %.1f game s per wall s\n", runs,
+                    SpreadOf(rates).median);
+        return 0;
+    }
     const std::vector<int> fields = FieldSizes(argc > 2 ? argv[2] : "8,32,128,512");
     for (const int racers : fields) PrintField("bench512", RaceOnce(assets, "bench512", LevelIdForRacers(racers)));
     PrintField("bench128", RaceOnce(assets, "bench128", LevelIdForRacers(128)));

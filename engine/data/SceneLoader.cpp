@@ -10,12 +10,15 @@ namespace engine {
 
 namespace {
 
-// A field value waiting for the file's objects to exist.
+// A field value waiting for the file's objects to exist. Its place in the file is kept as
+// its component's place and its key, joined only when the value is read: a build meets
+// thousands of fields.
 struct PendingField {
     Component* component;
     const FieldInfo* field;
-    const Json* value; // inside the document, which outlives the build
-    std::string where;
+    const Json* value;      // inside the document, which outlives the build
+    const std::string* key; // the value's key, inside the document too
+    std::size_t place;      // index into the context's component places
 };
 
 const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
@@ -33,6 +36,7 @@ struct SceneLoader::Context final : FieldReader {
     std::string file;
     std::string where;
     std::vector<PendingField> fields;
+    std::vector<std::string> places; // of the components whose fields wait in `fields`
     const std::vector<GameObject*>* roots = nullptr; // set once the file's objects exist
 
     std::vector<std::size_t> steps; // lengths of `where` before each Enter
@@ -136,7 +140,7 @@ void SceneLoader::ApplyEntry(GameObject& object, const Json& entry, Context& ctx
     auto read = [&](const char* key, auto& value) {
         auto it = entry.find(key);
         if (it == entry.end()) return false;
-        ctx.where = where + "/" + key;
+        ctx.where.assign(where).append("/").append(key);
         FieldCodec<std::decay_t<decltype(value)>>::Read(*it, value, ctx);
         return true;
     };
@@ -194,7 +198,7 @@ void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context&
     if (!list.is_array()) ctx.FailAt(where, "expected an array of components");
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json& entry = list[i];
-        const std::string at = Cat(where, "/", i);
+        std::string at = Cat(where, "/", i);
         if (!entry.is_object()) ctx.FailAt(at, "expected an object with \"type\"");
         auto typeIt = entry.find("type");
         if (typeIt == entry.end() || !typeIt->is_string()) ctx.FailAt(at + "/type", "expected a component type name");
@@ -211,18 +215,22 @@ void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context&
                 }
         if (!component) component = object.AddComponent(_registry.Create(*type));
 
+        const std::size_t place = ctx.places.size();
+        bool hasFields = false;
         for (auto f = entry.begin(); f != entry.end(); ++f) {
-            if (f.key() == "type") continue;
-            ctx.where = at + "/" + f.key();
-            if (f.key() == "enabled") {
-                if (!f->is_boolean()) ctx.Fail("expected true or false");
+            const std::string& key = f.key();
+            if (key == "type") continue;
+            if (key == "enabled") {
+                if (!f->is_boolean()) ctx.FailAt(at + "/" + key, "expected true or false");
                 component->SetEnabled(f->get<bool>());
                 continue;
             }
-            const FieldInfo* field = type->FindField(f.key());
-            if (!field) ctx.Fail("unknown field " + Quote(f.key()) + " of " + typeName);
-            ctx.fields.push_back({component, field, &*f, ctx.where});
+            const FieldInfo* field = type->FindField(key);
+            if (!field) ctx.FailAt(at + "/" + key, "unknown field " + Quote(key) + " of " + typeName);
+            ctx.fields.push_back({component, field, &*f, &key, place});
+            hasFields = true;
         }
+        if (hasFields) ctx.places.push_back(std::move(at));
     }
 }
 
@@ -243,10 +251,11 @@ void SceneLoader::ReadFields(Context& ctx, const std::vector<std::unique_ptr<Gam
     ctx.roots = &rootList;
     // In file order, so a field set twice keeps the later value.
     for (const PendingField& pending : ctx.fields) {
-        ctx.where = pending.where;
+        ctx.where.assign(ctx.places[pending.place]).append("/").append(*pending.key);
         pending.field->read(*pending.component, *pending.value, ctx);
     }
     ctx.fields.clear();
+    ctx.places.clear();
     ctx.roots = nullptr;
 }
 

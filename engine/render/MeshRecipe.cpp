@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -84,15 +85,27 @@ private:
     std::vector<std::string> _known{"generator"};
 };
 
+// A number as a stream with precision 7 writes it (the "%.7g" form), without a stream per
+// number: keys are made each time a model is built.
+void AppendText(std::string& out, float x) {
+    char buffer[32];
+    const int n = std::snprintf(buffer, sizeof buffer, "%.7g", double(x));
+    out.append(buffer, std::size_t(std::clamp(n, 0, int(sizeof buffer) - 1)));
+}
 std::string Text(float x) {
-    std::ostringstream s;
-    s.precision(7);
-    s << x;
-    return s.str();
+    std::string out;
+    AppendText(out, x);
+    return out;
 }
 std::string Text(const std::vector<Vec2>& points) {
     std::string out;
-    for (Vec2 p : points) out += Text(p.x) + "," + Text(p.y) + ";";
+    out.reserve(points.size() * 16);
+    for (Vec2 p : points) {
+        AppendText(out, p.x);
+        out += ',';
+        AppendText(out, p.y);
+        out += ';';
+    }
     return out;
 }
 

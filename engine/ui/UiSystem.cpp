@@ -1,7 +1,7 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <functional>
 
 #include "engine/input/Input.h"
 #include "engine/scene/World.h"
@@ -61,12 +61,29 @@ GameObject* HitInTree(GameObject& object, Vec2 point, bool isRoot) {
 
 } // namespace
 
-std::vector<Canvas*> UiSystem::CanvasesTopFirst() const {
-    std::vector<Canvas*> canvases = _world.ActiveScene().FindObjectsOfType<Canvas>();
-    std::reverse(canvases.begin(), canvases.end()); // later-created first among equals
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder > b->sortOrder; });
-    return canvases;
+std::vector<Canvas*> UiSystem::CanvasesTopFirst() const { return TopFirst(); }
+
+const std::vector<Canvas*>& UiSystem::TopFirst() const {
+    // From the canvases' own list, not a scan of the scene's components by type (redone
+    // after each brick comes or goes), and sorted again only when the set of canvases or a
+    // sort order changed: every press asks, and so does each look for the default button.
+    const Scene& scene = _world.ActiveScene();
+    bool same = _topFirstScene == &scene && _topFirstCanvases == Canvas::RunningGeneration();
+    for (std::size_t i = 0; same && i < _topFirst.size(); ++i) same = _topFirst[i]->sortOrder == _topFirstSortOrders[i];
+    if (same) return _topFirst;
+    _topFirst.clear();
+    for (Canvas* c : Canvas::Running())
+        if (c->gameObject().GetScene() == &scene) _topFirst.push_back(c);
+    // Higher sort orders first; among equals the later-created first. Creation order among
+    // running canvases never changes, so it needs no watching.
+    std::sort(_topFirst.begin(), _topFirst.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sortOrder != b->sortOrder ? a->sortOrder > b->sortOrder : a->SceneOrder() > b->SceneOrder();
+    });
+    _topFirstSortOrders.clear();
+    for (const Canvas* c : _topFirst) _topFirstSortOrders.push_back(c->sortOrder);
+    _topFirstScene = &scene;
+    _topFirstCanvases = Canvas::RunningGeneration();
+    return _topFirst;
 }
 
 namespace {
@@ -125,15 +142,18 @@ void UiSystem::RefreshLayoutPlan() {
 
 void UiSystem::UpdateLayout() {
     RefreshLayoutPlan();
-    // A nested canvas is laid out with its outer one, when that one runs.
-    std::unordered_set<const GameObject*> holders;
+    // A nested canvas is laid out with its outer one, when that one runs. The holders are a
+    // sorted list kept between frames, so a frame allocates nothing (a field brings a canvas
+    // per racer).
+    _holders.clear();
     for (const CanvasLayout& entry : _layoutPlan)
-        if (!entry.canvas->IsDestroyPending()) holders.insert(&entry.canvas->gameObject());
+        if (!entry.canvas->IsDestroyPending()) _holders.push_back(&entry.canvas->gameObject());
+    std::sort(_holders.begin(), _holders.end(), std::less<>());
     for (const CanvasLayout& entry : _layoutPlan) {
         const GameObject& root = entry.canvas->gameObject();
         bool nested = false;
         for (const Transform* t = root.transform().Parent(); t && !nested; t = t->Parent())
-            nested = holders.count(&t->gameObject()) > 0;
+            nested = std::binary_search(_holders.begin(), _holders.end(), &t->gameObject(), std::less<>());
         if (nested) continue;
         for (LayoutGroup* group : entry.groups)
             if (IsRunning(*group) && Reached(*group, root)) group->Apply();
@@ -141,7 +161,7 @@ void UiSystem::UpdateLayout() {
 }
 
 GameObject* UiSystem::HitAt(Vec2 screenPixel) const {
-    for (Canvas* c : CanvasesTopFirst())
+    for (Canvas* c : TopFirst())
         if (GameObject* hit = HitInTree(c->gameObject(), c->ScreenToCanvas(screenPixel), true)) return hit;
     return nullptr;
 }

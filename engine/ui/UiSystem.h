@@ -74,6 +74,7 @@ private:
     void RefreshLayoutPlan();
 
     GameObject* HitAt(Vec2 screenPixel) const;
+    const std::vector<Canvas*>& TopFirst() const;
     void FeedTyping();
     // Tells the platform where the field being edited sits on the screen.
     void ShowTextInputArea();
@@ -93,6 +94,12 @@ private:
     std::vector<CanvasLayout> _layoutPlan;
     const Scene* _layoutPlanScene = nullptr;
     std::uint64_t _layoutPlanCanvases = ~std::uint64_t(0); // Canvas::RunningGeneration it was made at
+    std::vector<const GameObject*> _holders; // objects of the running canvases, sorted: UpdateLayout's
+    // CanvasesTopFirst as last sorted, for this scene, set of canvases and sort orders.
+    mutable std::vector<Canvas*> _topFirst;
+    mutable std::vector<int> _topFirstSortOrders;
+    mutable const Scene* _topFirstScene = nullptr;
+    mutable std::uint64_t _topFirstCanvases = ~std::uint64_t(0);
 };
 
 } // namespace engine

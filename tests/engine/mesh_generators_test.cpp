@@ -56,6 +56,17 @@ TEST_F(MeshRecipeTest, GoodRecipesMakeMeshesThatEqualRecipesShare) {
               Build(R"({"generator": "roundedBox"})")->GetComponent<MeshFilter>()->GetMesh());
 }
 
+TEST_F(MeshRecipeTest, AShapeIsNamedByItsNumbersToSevenDigits) {
+    // Seven significant digits, the shortest form among them, exponents for tiny and huge.
+    auto nameOf = [&](const std::string& mesh) { return Build(mesh)->GetComponent<MeshFilter>()->GetMesh()->name; };
+    EXPECT_EQ(nameOf(R"({"generator": "roundedBox", "size": [0.1, 12.345678, 0.00125], "radius": 0, "segments": 3})"),
+              "roundedBox:0.1,12.34568,0.00125:0:3");
+    EXPECT_EQ(nameOf(R"({"generator": "extrude", "outline": [[0, 0], [1.5, -0.25], [0, 100]], "depth": 0.0025})"),
+              "extrude:0,0;1.5,-0.25;0,100;|0.0025:1");
+    EXPECT_EQ(nameOf(R"({"generator": "lathe", "profile": [[0, 0], [0.5, 1], [0.00001, 2]], "segments": 64, "sweep": 360})"),
+              "lathe:0,0;0.5,1;1e-05,2;64:360");
+}
+
 TEST_F(MeshRecipeTest, BadRecipesAreRefusedNamingThePlace) {
     const std::string lathe = R"({"generator": "lathe", "profile": )";
     const struct {

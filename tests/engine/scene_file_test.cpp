@@ -120,6 +120,12 @@ TEST_F(SceneFileTest, FaultsNameTheFileThePlaceAndTheProblemAndBuildNothing) {
          "/objects/0/components/0/colour", "unknown field \"colour\" of Widget"},
         {"wrong-type", R"({"objects": [{"components": [{"type": "Widget", "count": "many"}]}]})",
          "/objects/0/components/0/count", "expected an integer"},
+        // Faults after components with and without fields, and in a child, name their own place.
+        {"later-component", R"({"objects": [{"components": [{"type": "Widget"}, {"type": "Widget", "count": 1}],
+          "children": [{"components": [{"type": "Widget", "enabled": true, "count": 2}, {"type": "Widget", "count": "x"}]}]}]})",
+         "/objects/0/children/0/components/1/count", "expected an integer"},
+        {"enabled-not-bool", R"({"objects": [{"components": [{"type": "Widget", "count": 1}, {"type": "Widget", "enabled": 1}]}]})",
+         "/objects/0/components/1/enabled", "expected true or false"},
         {"broken-ref", R"({"objects": [{"name": "A", "components": [{"type": "Widget", "target": "A/Gone"}]}]})",
          "/objects/0/components/0/target", "broken reference: no object at \"A/Gone\""},
         {"ref-wrong-kind", R"({"objects": [{"name": "A", "children": [{"name": "B"}],

@@ -468,6 +468,29 @@ TEST_F(UiTest, HigherSortOrderWinsAndLaterCanvasWinsATie) {
     popup->GetComponent<Canvas>()->SetEnabled(false);
     EXPECT_EQ(HitName(Px(100, 100)), "OnHud");
     EXPECT_FALSE(ui.ScreenPointOf(*popup->transform().GetChild(0)->gameObject().GetComponent<RectTransform>()).has_value());
+    // Switched off and on again, the older canvas still loses the tie: creation order counts.
+    canvas->GetComponent<Canvas>()->SetEnabled(false);
+    canvas->GetComponent<Canvas>()->SetEnabled(true);
+    EXPECT_EQ(HitName(Px(300, 300)), "OnHud");
+    // A canvas of another world's scene never takes this world's pointer.
+    World other{assets, registry};
+    GameObject* elsewhere = other.CreateObject("Elsewhere");
+    elsewhere->AddComponent<Canvas>()->sortOrder = 9;
+    elsewhere->AddComponent<RectTransform>();
+    GameObject* cover = other.CreateObject("OnElsewhere", &elsewhere->transform());
+    auto* coverRect = cover->AddComponent<RectTransform>();
+    coverRect->anchorMin = Vec2(0.0f); // stretched over the screen
+    coverRect->anchorMax = Vec2(1.0f);
+    cover->AddComponent<Image>();
+    EXPECT_EQ(HitName(Px(300, 300)), "OnHud");
+    const std::vector<Canvas*> order = ui.CanvasesTopFirst();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], hud->GetComponent<Canvas>());
+    EXPECT_EQ(order[1], canvas->GetComponent<Canvas>());
+    // A sort order changed between two presses takes effect at the next one.
+    canvas->GetComponent<Canvas>()->sortOrder = 1;
+    EXPECT_EQ(HitName(Px(300, 300)), "Base");
+    EXPECT_EQ(ui.CanvasesTopFirst().front(), canvas->GetComponent<Canvas>());
 }
 
 // --- Buttons ---
