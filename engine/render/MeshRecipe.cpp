@@ -39,8 +39,9 @@ public:
     }
     float Number(const Json& j, const std::string& at, float lo, float hi) {
         if (!j.is_number()) Fail(at, "expected a number");
+        // Compared as the float it becomes, so a bound written as it stands ("0.001") is in.
         const double x = j.get<double>();
-        if (!std::isfinite(x) || x < lo || x > hi) {
+        if (!std::isfinite(x) || float(x) < lo || float(x) > hi) {
             std::ostringstream s;
             s << "number " << j.dump() << " is outside " << lo << ".." << hi;
             Fail(at, s.str());

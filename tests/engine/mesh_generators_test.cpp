@@ -42,6 +42,7 @@ TEST_F(MeshRecipeTest, GoodRecipesMakeMeshesThatEqualRecipesShare) {
         R"({"generator": "extrude", "outlines": [[[0, 0], [1, 0], [0, 1]], [[2, 0], [3, 0], [2, 1]]]})",
         R"({"generator": "roundedBox", "size": [1, 2, 0.5], "radius": 0.25, "segments": 2})",
         R"({"generator": "roundedBox"})",
+        R"({"generator": "roundedBox", "size": [0.001, 100, 1], "radius": 0})", // the bounds themselves
     };
     for (const char* recipe : good) {
         SCOPED_TRACE(recipe);
