@@ -100,7 +100,7 @@ void Role::RoleStart() {
     if (Character* c = character.Get()) c->role = this;
     _capsuleCollider = gameObject().GetComponent<engine::CapsuleCollider>();
     _overLapCapsuleOffset = 0.2f;
-    _capsuleRadius = _capsuleCollider ? 0.9f * _capsuleCollider->radius : 0.45f;
+    _capsuleRadius = _capsuleCollider ? 0.9f * _capsuleCollider->radius() : 0.45f;
     _groundMasksReady = false; // the layer table is read again
 }
 
@@ -131,7 +131,7 @@ void Role::RoleUpdate() {
             if (noBrickTime > noBrickTotalTime) {
                 isPropNoBrick = false;
                 noBrickTime = noBrickTotalTime = 0;
-                if (engine::Rigidbody* body = Body()) body->useGravity = true;
+                if (engine::Rigidbody* body = Body()) body->SetUseGravity(true);
                 if (Character* c = character.Get()) c->ShowAnimator(CharacterState::CLOUD_DOWN);
             }
         }
@@ -318,7 +318,7 @@ std::uint32_t Role::GroundLayersAt(const Vec3& p, std::uint32_t mask, std::vecto
     auto* physics = World().GetSystem<engine::PhysicsWorld>();
     if (!physics) return 0;
     const Vec3 up = transform().Up();
-    const float height = _capsuleCollider ? _capsuleCollider->height : 2.0f;
+    const float height = _capsuleCollider ? _capsuleCollider->height() : 2.0f;
     const Vec3 a = p + up * _capsuleRadius - up * _overLapCapsuleOffset;
     const Vec3 b = p + up * height - up * _capsuleRadius;
     if (!found) return physics->OverlapCapsuleLayers(a, b, _capsuleRadius, mask);
@@ -438,7 +438,7 @@ void Role::UseProp(int propId, float duration, float param) {
             isPropNoBrick = true;
             noBrickTotalTime = duration;
         }
-        if (engine::Rigidbody* body = Body()) body->useGravity = false;
+        if (engine::Rigidbody* body = Body()) body->SetUseGravity(false);
         if (Character* c = character.Get()) {
             const CharacterState s = c->GetAnimatorState();
             if (s != CharacterState::CLOUD_UP && s != CharacterState::CLOUD_STAND)
