@@ -57,6 +57,7 @@ struct ColliderEntry {
     bool dirty = true;
     bool warned = false;
     bool touched = false;         // moved, set or relayered since the last step (in its list)
+    bool fieldsSet = false;       // set or relayered, not only moved
     bool meshHull = false;        // its hull comes from a mesh, which a step checks for a swap
     bool hot = false;             // queries follow its moves (see Poll)
     bool queued = false;          // in the list of moved hot colliders
@@ -94,8 +95,9 @@ struct BodyEntry {
     bool queued = false; // in the list of moved bodies
 };
 
-// Lists a collider for the next step to look at, once.
-inline void NoteChange(ColliderEntry& e, std::vector<ColliderEntry*>& touched) {
+// Lists a collider for the next step to look at, once; `fields` when more than its pose changed.
+inline void NoteChange(ColliderEntry& e, std::vector<ColliderEntry*>& touched, bool fields) {
+    e.fieldsSet |= fields;
     if (e.touched) return;
     e.touched = true;
     touched.push_back(&e);
@@ -111,7 +113,7 @@ struct MoveWatch final : TransformListener {
 
     void OnTransformMoved(Transform&) override {
         for (ColliderEntry* e : colliders) {
-            NoteChange(*e, *touched);
+            NoteChange(*e, *touched, false);
             if (e->hot && !e->queued) {
                 e->queued = true;
                 movedColliders->push_back(e);
@@ -126,7 +128,7 @@ struct MoveWatch final : TransformListener {
         }
     }
     void OnLayerChanged(Transform&) override {
-        for (ColliderEntry* e : colliders) NoteChange(*e, *touched);
+        for (ColliderEntry* e : colliders) NoteChange(*e, *touched, true);
     }
 };
 
@@ -697,15 +699,17 @@ void PhysicsWorld::Impl::Poll(bool full) {
     if (full) {
         ++stepCount;
         const auto bySerial = [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; };
-        for (ColliderEntry* e : meshHulls) NoteChange(*e, touched); // the mesh may have been swapped
+        for (ColliderEntry* e : meshHulls) NoteChange(*e, touched, true); // the mesh may have been swapped
         std::sort(touched.begin(), touched.end(), bySerial);
         for (ColliderEntry* ptr : touched) {
             ColliderEntry& e = *ptr;
             e.touched = false;
+            const bool fields = e.fieldsSet;
+            e.fieldsSet = false;
             if (!e.collider || e.dirty) continue;
             const Collider& c = *e.collider;
-            if (c.isTrigger() != e.trigger || e.object->Layer() != e.layer || e.transform->Parent() != e.parent ||
-                KeyOf(c) != e.key) {
+            if (e.transform->Parent() != e.parent ||
+                (fields && (c.isTrigger() != e.trigger || e.object->Layer() != e.layer || KeyOf(c) != e.key))) {
                 MarkDirty(e);
                 continue;
             }
@@ -1056,7 +1060,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
 }
 
 void PhysicsWorld::FieldsChanged(Collider& collider) {
-    if (ColliderEntry* e = collider._entry) NoteChange(*e, _impl->touched);
+    if (ColliderEntry* e = collider._entry) NoteChange(*e, _impl->touched, true);
 }
 
 void PhysicsWorld::FieldsChanged(Rigidbody& body) {
