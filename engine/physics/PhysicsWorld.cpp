@@ -138,8 +138,8 @@ using detail::BodyEntry;
 using detail::BodyParams;
 using detail::ColliderEntry;
 using detail::MoveWatch;
-using detail::ShapeKey;
 using detail::NoteChange;
+using detail::ShapeKey;
 
 namespace {
 
