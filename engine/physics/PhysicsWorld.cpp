@@ -698,11 +698,25 @@ void PhysicsWorld::Impl::Poll(bool full) {
     };
     if (full) {
         ++stepCount;
-        const auto bySerial = [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; };
         for (ColliderEntry* e : meshHulls) NoteChange(*e, touched, true); // the mesh may have been swapped
-        std::sort(touched.begin(), touched.end(), bySerial);
-        for (ColliderEntry* ptr : touched) {
+        // What to look at, as the colliders came: the ones reported, then which of them and of
+        // the hot ones are hot now (no other can be).
+        std::vector<ColliderEntry*>& order = touched;
+        for (ColliderEntry* e : hotColliders)
+            if (!e->touched) order.push_back(e);
+        hotColliders.clear();
+        if (order.size() > 16 && order.size() * 4 > colliders.size()) {
+            // Many (each racer moved): a pass over all in order is cheaper than sorting them.
+            order.clear();
+            for (auto& e : colliders)
+                if (e->touched || e->hot) order.push_back(e.get());
+        } else {
+            std::sort(order.begin(), order.end(),
+                      [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
+        }
+        for (ColliderEntry* ptr : order) {
             ColliderEntry& e = *ptr;
+            if (!e.touched) continue;
             e.touched = false;
             const bool fields = e.fieldsSet;
             e.fieldsSet = false;
@@ -715,18 +729,10 @@ void PhysicsWorld::Impl::Poll(bool full) {
             }
             moved(e);
         }
-        // Which colliders are hot now, ranked as they came; only the hot ones and the ones just
-        // looked at can be.
-        std::vector<ColliderEntry*>& candidates = touched;
-        for (ColliderEntry* e : hotColliders) {
+        for (ColliderEntry* e : order) {
             e->hot = false;
-            candidates.push_back(e);
-        }
-        std::sort(candidates.begin(), candidates.end(), bySerial);
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-        hotColliders.clear();
-        for (ColliderEntry* e : candidates)
             if (e->collider && !e->dirty && e->own && (e->mover || stepCount - e->lastMove < kHotSteps)) MakeHot(*e);
+        }
         touched.clear();
         for (auto& ptr : bodies) {
             BodyEntry& b = *ptr;
