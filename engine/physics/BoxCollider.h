@@ -7,7 +7,11 @@ namespace engine {
 class BoxCollider : public Collider {
 public:
     BoxCollider() : Collider(Shape::Box) {}
-    Vec3 size{1.0f};
+    const Vec3& size() const { return _size; }
+    void SetSize(const Vec3& size) { Set(_size, size); }
+
+private:
+    Vec3 _size{1.0f};
 };
 
 } // namespace engine

@@ -9,9 +9,17 @@ namespace engine {
 class CapsuleCollider : public Collider {
 public:
     CapsuleCollider() : Collider(Shape::Capsule) {}
-    float radius = 0.5f;
-    float height = 2.0f;
-    int direction = 1;
+    float radius() const { return _radius; }
+    void SetRadius(float radius) { Set(_radius, radius); }
+    float height() const { return _height; }
+    void SetHeight(float height) { Set(_height, height); }
+    int direction() const { return _direction; }
+    void SetDirection(int direction) { Set(_direction, direction); }
+
+private:
+    float _radius = 0.5f;
+    float _height = 2.0f;
+    int _direction = 1;
 };
 
 } // namespace engine

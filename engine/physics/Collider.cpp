@@ -37,22 +37,22 @@ Bounds Collider::bounds() const {
     const Vec3 scale = t.LossyScale();
     const Vec3 absScale = glm::abs(scale);
     const glm::mat3 rot = glm::mat3_cast(t.Rotation());
-    const Vec3 c = t.Position() + rot * (center * scale);
+    const Vec3 c = t.Position() + rot * (_center * scale);
     switch (_shape) {
     case Shape::Box: {
-        const Vec3 half = glm::abs(static_cast<const BoxCollider*>(this)->size) * absScale * 0.5f;
+        const Vec3 half = glm::abs(static_cast<const BoxCollider*>(this)->size()) * absScale * 0.5f;
         return Bounds{c, RotatedExtents(rot, half)};
     }
     case Shape::Sphere: {
-        const float r = std::abs(static_cast<const SphereCollider*>(this)->radius) *
+        const float r = std::abs(static_cast<const SphereCollider*>(this)->radius()) *
                         std::max({absScale.x, absScale.y, absScale.z});
         return Bounds{c, Vec3(r)};
     }
     case Shape::Capsule: {
         const auto* cap = static_cast<const CapsuleCollider*>(this);
-        const int axis = std::clamp(cap->direction, 0, 2);
-        const float r = std::abs(cap->radius) * std::max(absScale[(axis + 1) % 3], absScale[(axis + 2) % 3]);
-        const float half = std::max(0.0f, std::abs(cap->height) * absScale[axis] * 0.5f - r);
+        const int axis = std::clamp(cap->direction(), 0, 2);
+        const float r = std::abs(cap->radius()) * std::max(absScale[(axis + 1) % 3], absScale[(axis + 2) % 3]);
+        const float half = std::max(0.0f, std::abs(cap->height()) * absScale[axis] * 0.5f - r);
         return Bounds{c, glm::abs(rot[axis] * half) + Vec3(r)};
     }
     case Shape::ConvexMesh: {
@@ -98,6 +98,13 @@ const void* MeshCollider::HullSource() const {
     if (!_points.empty()) return nullptr;
     const MeshFilter* mf = HullFilter(gameObject());
     return mf ? mf->GetMesh() : nullptr;
+}
+
+void Collider::SetTrigger(bool trigger) { Set(_isTrigger, trigger); }
+void Collider::SetCenter(const Vec3& center) { Set(_center, center); }
+
+void Collider::FieldChanged() {
+    if (_physics) _physics->FieldsChanged(*this);
 }
 
 void Collider::OnEnable() {

@@ -9,7 +9,8 @@
 // (OnCollisionEnter) when at least one side has a non-kinematic rigid body.
 //
 // Field changes (sizes, isTrigger, the object's layer) reach the simulation at the next
-// physics step; moving the object by code is seen at once, also by queries.
+// physics step; moving the object by code is seen at once, also by queries. The fields are
+// set through setters, which tell the physics world, so a step looks only at what changed.
 #include "engine/base/MathTypes.h"
 #include "engine/physics/Bounds.h"
 #include "engine/scene/Component.h"
@@ -26,9 +27,11 @@ class Collider : public Component {
 public:
     enum class Shape { Box, Sphere, Capsule, ConvexMesh };
 
-    bool isTrigger = false;
+    bool isTrigger() const { return _isTrigger; }
+    void SetTrigger(bool trigger);
     // Offset of the shape from the object's origin, in the object's local (scaled) frame.
-    Vec3 center{0.0f};
+    const Vec3& center() const { return _center; }
+    void SetCenter(const Vec3& center);
 
     Shape ShapeType() const { return _shape; }
     // The rigid body this collider moves with (own object first, then ancestors), or nullptr.
@@ -44,11 +47,20 @@ public:
 
 protected:
     explicit Collider(Shape shape) : _shape(shape) {}
+    // Tells the physics world that a field its shape is built from changed.
+    void FieldChanged();
+    template <class T>
+    void Set(T& field, const T& value) {
+        field = value;
+        FieldChanged();
+    }
 
 private:
     friend class PhysicsWorld;
 
     const Shape _shape;
+    bool _isTrigger = false;
+    Vec3 _center{0.0f};
     PhysicsWorld* _physics = nullptr;
     detail::ColliderEntry* _entry = nullptr;
 };

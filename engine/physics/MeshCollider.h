@@ -21,6 +21,7 @@ public:
     void SetPoints(std::vector<Vec3> points) {
         _points = std::move(points);
         ++_pointsVersion;
+        FieldChanged();
     }
     std::uint32_t PointsVersion() const { return _pointsVersion; }
 

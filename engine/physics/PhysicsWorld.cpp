@@ -56,6 +56,9 @@ struct ColliderEntry {
 
     bool dirty = true;
     bool warned = false;
+    bool touched = false;         // moved, set or relayered since the last step (in its list)
+    bool fieldsSet = false;       // set or relayered, not only moved
+    bool meshHull = false;        // its hull comes from a mesh, which a step checks for a swap
     bool hot = false;             // queries follow its moves (see Poll)
     bool queued = false;          // in the list of moved hot colliders
     std::uint64_t hotRank = 0;    // when it became hot: queries take moves in this order
@@ -83,11 +86,22 @@ struct BodyEntry {
     std::uint64_t version = 0;
     Vec3 velocityBefore{0.0f};
     std::uint32_t serial = 0; // order of arrival, the order bodies are visited in
+    std::vector<ColliderEntry*> solids; // the colliders whose shapes make the body's
     bool wasActive = false;
     bool dirty = true;
+    bool changed = false; // a field was set since the last step
+    bool moved = false;   // its transform moved since the last step
     bool fresh = true;   // not yet built: colliders below it must find it
     bool queued = false; // in the list of moved bodies
 };
+
+// Lists a collider for the next step to look at, once; `fields` when more than its pose changed.
+inline void NoteChange(ColliderEntry& e, std::vector<ColliderEntry*>& touched, bool fields) {
+    e.fieldsSet |= fields;
+    if (e.touched) return;
+    e.touched = true;
+    touched.push_back(&e);
+}
 
 // The colliders and the body built on one transform, told when code moves it.
 struct MoveWatch final : TransformListener {
@@ -95,17 +109,26 @@ struct MoveWatch final : TransformListener {
     BodyEntry* body = nullptr;
     std::vector<ColliderEntry*>* movedColliders = nullptr;
     std::vector<BodyEntry*>* movedBodies = nullptr;
+    std::vector<ColliderEntry*>* touched = nullptr;
 
     void OnTransformMoved(Transform&) override {
-        for (ColliderEntry* e : colliders)
+        for (ColliderEntry* e : colliders) {
+            NoteChange(*e, *touched, false);
             if (e->hot && !e->queued) {
                 e->queued = true;
                 movedColliders->push_back(e);
             }
-        if (body && !body->queued) {
-            body->queued = true;
-            movedBodies->push_back(body);
         }
+        if (body) {
+            body->moved = true;
+            if (!body->queued) {
+                body->queued = true;
+                movedBodies->push_back(body);
+            }
+        }
+    }
+    void OnLayerChanged(Transform&) override {
+        for (ColliderEntry* e : colliders) NoteChange(*e, *touched, true);
     }
 };
 
@@ -115,6 +138,7 @@ using detail::BodyEntry;
 using detail::BodyParams;
 using detail::ColliderEntry;
 using detail::MoveWatch;
+using detail::NoteChange;
 using detail::ShapeKey;
 
 namespace {
@@ -142,14 +166,14 @@ btTransform Offset(const Vec3& v) { return btTransform(btQuaternion::getIdentity
 ShapeKey KeyOf(const Collider& c) {
     ShapeKey k;
     k.kind = c.ShapeType();
-    k.center = c.center;
+    k.center = c.center();
     switch (k.kind) {
-    case Collider::Shape::Box: k.dims = static_cast<const BoxCollider&>(c).size; break;
-    case Collider::Shape::Sphere: k.dims.x = static_cast<const SphereCollider&>(c).radius; break;
+    case Collider::Shape::Box: k.dims = static_cast<const BoxCollider&>(c).size(); break;
+    case Collider::Shape::Sphere: k.dims.x = static_cast<const SphereCollider&>(c).radius(); break;
     case Collider::Shape::Capsule: {
         const auto& cap = static_cast<const CapsuleCollider&>(c);
-        k.dims = Vec3(cap.radius, cap.height, 0.0f);
-        k.axis = std::clamp(cap.direction, 0, 2);
+        k.dims = Vec3(cap.radius(), cap.height(), 0.0f);
+        k.axis = std::clamp(cap.direction(), 0, 2);
         break;
     }
     case Collider::Shape::ConvexMesh: {
@@ -163,7 +187,7 @@ ShapeKey KeyOf(const Collider& c) {
 }
 
 BodyParams ParamsOf(const Rigidbody& rb) {
-    return BodyParams{rb.mass, rb.drag, rb.angularDrag, rb.useGravity, rb.isKinematic, rb.constraints};
+    return BodyParams{rb.mass(), rb.drag(), rb.angularDrag(), rb.useGravity(), rb.isKinematic(), rb.constraints()};
 }
 
 // Bullet damps by (1 - d)^step; choose d so that one step shrinks by 1 / (1 + drag * step).
@@ -314,6 +338,12 @@ struct PhysicsWorld::Impl : public btOverlapFilterCallback {
     std::unordered_map<Transform*, MoveWatch> watches;
     std::vector<ColliderEntry*> movedColliders;
     std::vector<BodyEntry*> movedBodies;
+    // What the next step looks at: colliders moved, set or relayered since the last (in no
+    // order), the hot colliders of the last step and those made hot since, and the colliders
+    // whose hull comes from a mesh.
+    std::vector<ColliderEntry*> touched;
+    std::vector<ColliderEntry*> hotColliders;
+    std::vector<ColliderEntry*> meshHulls;
 
     QueryCapsule queryCapsule;
     btSphereShape querySphere{1};
@@ -396,6 +426,7 @@ void PhysicsWorld::Impl::RebuildCollider(ColliderEntry& e) {
     }
     if (e.body) {
         MarkDirty(*e.body); // it keeps using the old shape until its own rebuild
+        std::erase(e.body->solids, &e);
         e.body = nullptr;
     }
     const ShapeKey key = KeyOf(c);
@@ -407,11 +438,16 @@ void PhysicsWorld::Impl::RebuildCollider(ColliderEntry& e) {
     }
     e.key = key;
     e.scale = scale;
-    e.trigger = c.isTrigger;
+    e.trigger = c.isTrigger();
     e.layer = e.object->Layer();
     e.parent = e.transform->Parent();
     e.version = e.transform->Version();
     e.dirty = false;
+    if (key.kind == Collider::Shape::ConvexMesh && static_cast<const MeshCollider&>(c).Points().empty() &&
+        !e.meshHull) {
+        e.meshHull = true;
+        meshHulls.push_back(&e);
+    }
 
     // The rigid body it moves with: its own object's, else the nearest ancestor's.
     BodyEntry* mover = nullptr;
@@ -424,6 +460,7 @@ void PhysicsWorld::Impl::RebuildCollider(ColliderEntry& e) {
     if (!e.shape) return;
     if (mover && e.mover == e.object && !e.trigger) {
         e.body = mover;
+        mover->solids.push_back(&e);
         MarkDirty(*mover);
         return;
     }
@@ -448,6 +485,7 @@ void PhysicsWorld::Impl::MakeHot(ColliderEntry& e) {
     if (e.hot) return;
     e.hot = true;
     e.hotRank = ++hotCount;
+    hotColliders.push_back(&e);
 }
 
 MoveWatch& PhysicsWorld::Impl::WatchOf(Transform& t) {
@@ -455,6 +493,7 @@ MoveWatch& PhysicsWorld::Impl::WatchOf(Transform& t) {
     if (!w.movedColliders) {
         w.movedColliders = &movedColliders;
         w.movedBodies = &movedBodies;
+        w.touched = &touched;
         t.SetListener(&w);
     }
     return w;
@@ -523,9 +562,10 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
         b.body.reset();
     }
     b.compound.reset();
-    std::vector<ColliderEntry*> solids;
-    for (auto& e : colliders)
-        if (e->collider && e->body == &b && e->shape) solids.push_back(e.get());
+    // In the order the colliders came, as a scan of them all would meet them.
+    std::vector<ColliderEntry*>& solids = b.solids;
+    std::sort(solids.begin(), solids.end(),
+              [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
     // One collider is the body's shape itself: Bullet's compound drops a child's contacts
     // whenever their exact boxes part, which makes resting bodies sag and re-touch.
     std::unique_ptr<btCompoundShape> compound;
@@ -581,6 +621,7 @@ void PhysicsWorld::Impl::Flush() {
                     e->body = nullptr;
                     e->dirty = true;
                 }
+            b->solids.clear();
             if (b->body) world.removeRigidBody(b->body.get());
         } else if (b->fresh) {
             for (auto& e : colliders)
@@ -590,13 +631,20 @@ void PhysicsWorld::Impl::Flush() {
     for (auto& e : colliders) {
         if (e->collider) continue;
         if (e->own) world.removeCollisionObject(e->own.get());
-        if (e->body && e->body->rb) MarkDirty(*e->body);
+        if (e->body) {
+            std::erase(e->body->solids, e.get());
+            if (e->body->rb) MarkDirty(*e->body);
+        }
     }
     for (auto& e : colliders)
         if (e->collider && e->dirty) RebuildCollider(*e);
     for (auto& b : bodies)
         if (b->rb && b->dirty) RebuildBody(*b);
-    std::erase_if(movedColliders, [](const ColliderEntry* e) { return !e->collider; });
+    const auto gone = [](const ColliderEntry* e) { return !e->collider; };
+    std::erase_if(movedColliders, gone);
+    std::erase_if(touched, gone);
+    std::erase_if(hotColliders, gone);
+    std::erase_if(meshHulls, gone);
     std::erase_if(movedBodies, [](const BodyEntry* b) { return !b->rb; });
     // Dead bodies own compounds that hold the shapes of dead colliders: bodies go first.
     std::erase_if(bodies, [](const std::unique_ptr<BodyEntry>& b) { return !b->rb; });
@@ -630,13 +678,15 @@ void PhysicsWorld::Impl::Teleport(BodyEntry& b) {
     b.version = b.transform->Version();
 }
 
-// Finds what code changed. A full poll (each step) looks at every collider and body: fields,
-// layers, parents, moves. Queries look less, since level geometry hardly ever moves: at the
-// bodies, the colliders that move with one, and the static colliders built or moved within
-// the last kHotSteps steps ("hot"), and of those only at the ones their transforms report
-// moved; the others are caught up by the next step (or SyncTransforms). Moves are taken in
-// the order a scan would meet them (hot colliders as they became hot, then bodies as they
-// came), since Bullet's pairs form in the order boxes move.
+// Finds what code changed. A full poll (each step) looks at what the setters, layers and
+// transforms reported since the last one: fields, layers, parents, moves; and at the hot
+// colliders, which cool down. Queries look less, since level geometry hardly ever moves: at
+// the bodies, the colliders that move with one, and the static colliders built or moved
+// within the last kHotSteps steps ("hot"), and of those only at the ones their transforms
+// report moved; the others are caught up by the next step (or SyncTransforms). Moves are
+// taken in the order a scan of all would meet them (by a step: as the colliders came; by
+// queries: hot colliders as they became hot, then bodies as they came), since Bullet's pairs
+// form in the order boxes move.
 void PhysicsWorld::Impl::Poll(bool full) {
     auto moved = [&](ColliderEntry& e) {
         const std::uint64_t v = e.transform->Version();
@@ -648,29 +698,58 @@ void PhysicsWorld::Impl::Poll(bool full) {
     };
     if (full) {
         ++stepCount;
-        for (auto& ptr : colliders) {
+        for (ColliderEntry* e : meshHulls) NoteChange(*e, touched, true); // the mesh may have been swapped
+        // What to look at, as the colliders came: the ones reported, then which of them and of
+        // the hot ones are hot now (no other can be).
+        std::vector<ColliderEntry*>& order = touched;
+        for (ColliderEntry* e : hotColliders)
+            if (!e->touched) order.push_back(e);
+        hotColliders.clear();
+        if (order.size() > 16 && order.size() * 4 > colliders.size()) {
+            // Many (each racer moved): a pass over all in order is cheaper than sorting them.
+            order.clear();
+            for (auto& e : colliders)
+                if (e->touched || e->hot) order.push_back(e.get());
+        } else {
+            std::sort(order.begin(), order.end(),
+                      [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
+        }
+        for (ColliderEntry* ptr : order) {
             ColliderEntry& e = *ptr;
-            e.hot = false;
+            if (!e.touched) continue;
+            e.touched = false;
+            const bool fields = e.fieldsSet;
+            e.fieldsSet = false;
             if (!e.collider || e.dirty) continue;
             const Collider& c = *e.collider;
-            if (c.isTrigger != e.trigger || e.object->Layer() != e.layer || e.transform->Parent() != e.parent ||
-                KeyOf(c) != e.key) {
+            if (e.transform->Parent() != e.parent ||
+                (fields && (c.isTrigger() != e.trigger || e.object->Layer() != e.layer || KeyOf(c) != e.key))) {
                 MarkDirty(e);
                 continue;
             }
             moved(e);
-            if (e.own && (e.mover || stepCount - e.lastMove < kHotSteps)) MakeHot(e);
         }
+        for (ColliderEntry* e : order) {
+            e->hot = false;
+            if (e->collider && !e->dirty && e->own && (e->mover || stepCount - e->lastMove < kHotSteps)) MakeHot(*e);
+        }
+        touched.clear();
         for (auto& ptr : bodies) {
             BodyEntry& b = *ptr;
             if (!b.rb || b.dirty || !b.body) continue;
-            const BodyParams p = ParamsOf(*b.rb);
-            if (p.kinematic != b.built.kinematic) {
-                MarkDirty(b);
-                continue;
+            if (b.changed) {
+                b.changed = false;
+                const BodyParams p = ParamsOf(*b.rb);
+                if (p.kinematic != b.built.kinematic) {
+                    MarkDirty(b);
+                    continue;
+                }
+                if (p != b.built) ApplyParams(b, p);
             }
-            if (p != b.built) ApplyParams(b, p);
-            if (b.transform->Version() != b.version) Teleport(b);
+            if (b.moved) {
+                b.moved = false;
+                if (b.transform->Version() != b.version) Teleport(b);
+            }
         }
         ForgetMoves();
         return;
@@ -984,6 +1063,14 @@ void PhysicsWorld::Unregister(Collider& collider) {
     collider._entry = nullptr;
     collider._physics = nullptr;
     _impl->structureDirty = true;
+}
+
+void PhysicsWorld::FieldsChanged(Collider& collider) {
+    if (ColliderEntry* e = collider._entry) NoteChange(*e, _impl->touched, true);
+}
+
+void PhysicsWorld::FieldsChanged(Rigidbody& body) {
+    if (BodyEntry* b = body._entry) b->changed = true;
 }
 
 void PhysicsWorld::Register(Rigidbody& body) {

@@ -8,7 +8,8 @@
 // frame was longer, at most `maxSubSteps`; the rest of a very long frame is dropped). Every
 // step:
 //   1. picks up what code changed: objects moved (teleports), new and removed colliders and
-//      bodies, changed fields and layers, velocities and forces;
+//      bodies, changed fields and layers, velocities and forces (setters and transforms say
+//      what changed, so this looks at those alone, not at everything it knows);
 //   2. steps Bullet;
 //   3. writes the dynamic bodies' poses back to their transforms;
 //   4. compares the overlapping (trigger, other) pairs and the touching solid pairs with those
@@ -119,6 +120,8 @@ private:
     void Unregister(Collider& collider);
     void Register(Rigidbody& body);
     void Unregister(Rigidbody& body);
+    void FieldsChanged(Collider& collider);
+    void FieldsChanged(Rigidbody& body);
     void AdoptScene(Scene& scene);
     Vec3 VelocityOf(const Rigidbody& body) const;
     void SetVelocityOf(Rigidbody& body, const Vec3& velocity);

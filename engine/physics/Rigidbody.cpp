@@ -27,6 +27,10 @@ void Rigidbody::WakeUp() {
     if (_physics) _physics->WakeUp(*this);
 }
 
+void Rigidbody::FieldChanged() {
+    if (_physics) _physics->FieldsChanged(*this);
+}
+
 void Rigidbody::OnEnable() {
     if (!_physics)
         if (PhysicsWorld* physics = PhysicsWorld::Current()) physics->Register(*this);

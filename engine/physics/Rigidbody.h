@@ -52,18 +52,25 @@ constexpr bool Has(RigidbodyConstraints set, RigidbodyConstraints flags) {
 
 class Rigidbody : public Component {
 public:
-    float mass = 1.0f;
+    // The setters tell the physics world, which takes the new values in at the next step.
+    float mass() const { return _mass; }
+    void SetMass(float mass) { Set(_mass, mass); }
     // Linear damping: the velocity shrinks by a factor 1 / (1 + drag * step) each step.
-    float drag = 0.0f;
-    float angularDrag = 0.05f;
-    bool useGravity = true;
-    bool isKinematic = false;
-    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    float drag() const { return _drag; }
+    void SetDrag(float drag) { Set(_drag, drag); }
+    float angularDrag() const { return _angularDrag; }
+    void SetAngularDrag(float drag) { Set(_angularDrag, drag); }
+    bool useGravity() const { return _useGravity; }
+    void SetUseGravity(bool use) { Set(_useGravity, use); }
+    bool isKinematic() const { return _isKinematic; }
+    void SetKinematic(bool kinematic) { Set(_isKinematic, kinematic); }
+    RigidbodyConstraints constraints() const { return _constraints; }
+    void SetConstraints(RigidbodyConstraints constraints) { Set(_constraints, constraints); }
 
-    bool freezeRotation() const { return Has(constraints, RigidbodyConstraints::FreezeRotation); }
+    bool freezeRotation() const { return Has(_constraints, RigidbodyConstraints::FreezeRotation); }
     void SetFreezeRotation(bool freeze) {
-        constraints = freeze ? constraints | RigidbodyConstraints::FreezeRotation
-                             : constraints & ~RigidbodyConstraints::FreezeRotation;
+        SetConstraints(freeze ? _constraints | RigidbodyConstraints::FreezeRotation
+                              : _constraints & ~RigidbodyConstraints::FreezeRotation);
     }
 
     Vec3 Velocity() const;
@@ -80,6 +87,19 @@ public:
 private:
     friend class PhysicsWorld;
 
+    template <class T>
+    void Set(T& field, const T& value) {
+        field = value;
+        FieldChanged();
+    }
+    void FieldChanged();
+
+    float _mass = 1.0f;
+    float _drag = 0.0f;
+    float _angularDrag = 0.05f;
+    bool _useGravity = true;
+    bool _isKinematic = false;
+    RigidbodyConstraints _constraints = RigidbodyConstraints::None;
     PhysicsWorld* _physics = nullptr;
     detail::BodyEntry* _entry = nullptr;
     Vec3 _velocity{0.0f};     // used until the body is in the simulation

@@ -7,7 +7,11 @@ namespace engine {
 class SphereCollider : public Collider {
 public:
     SphereCollider() : Collider(Shape::Sphere) {}
-    float radius = 0.5f;
+    float radius() const { return _radius; }
+    void SetRadius(float radius) { Set(_radius, radius); }
+
+private:
+    float _radius = 0.5f;
 };
 
 } // namespace engine

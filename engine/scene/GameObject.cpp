@@ -22,7 +22,9 @@ void GameObject::SetLayer(int layer) {
         Log::Error(Cat("GameObject \"", _name, "\": layer ", layer, " is outside 0..31"));
         return;
     }
+    if (layer == _layer) return;
     _layer = layer;
+    if (TransformListener* listener = _transform.Listener()) listener->OnLayerChanged(_transform);
 }
 
 void GameObject::SetActive(bool active) {

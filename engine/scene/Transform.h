@@ -19,6 +19,8 @@ class Transform;
 class TransformListener {
 public:
     virtual void OnTransformMoved(Transform& transform) = 0;
+    // Its object's layer changed.
+    virtual void OnLayerChanged(Transform&) {}
 
 protected:
     ~TransformListener() = default;

@@ -90,7 +90,7 @@ void BrickMaker::SupplyBrick(int index) {
     const BrickInfo& info = _brickInfos[std::size_t(index)];
     engine::GameObject* brick = World().Instantiate("model/Brick", &transform());
     if (!brick) return; // the engine has said why
-    if (auto* box = brick->GetComponent<engine::BoxCollider>()) box->isTrigger = true;
+    if (auto* box = brick->GetComponent<engine::BoxCollider>()) box->SetTrigger(true);
     engine::Transform& t = brick->transform();
     t.SetLocalPosition(info.localPosition);
     t.SetLocalEulerAngles(info.localEulerAngles);

@@ -38,7 +38,7 @@ CourseSignature SignCourse(engine::Scene& scene) {
     std::vector<std::string> lines;
     for (const LandPiece& piece : graph.pieces) {
         const auto* box = piece.object->GetComponent<engine::BoxCollider>();
-        lines.push_back("ground " + Place(piece.object->transform()) + " " + Size(box->size));
+        lines.push_back("ground " + Place(piece.object->transform()) + " " + Size(box->size()));
     }
     for (std::size_t i = 0; i < scene.RootCount(); ++i)
         for (engine::GameObject* o : engine::ActiveInHierarchyDepthFirst(*scene.GetRoot(i)))

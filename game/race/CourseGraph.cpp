@@ -234,8 +234,8 @@ CourseGraph BuildCourseGraph(engine::Scene& scene) {
         for (engine::GameObject* o : engine::ActiveInHierarchyDepthFirst(*scene.GetRoot(i))) {
             if (o->Layer() != road || !IsGroundPieceName(o->Name())) continue;
             auto* box = o->GetComponent<engine::BoxCollider>();
-            if (!box || box->isTrigger || box->size.x <= 0 || box->size.z <= 0) continue;
-            graph.pieces.push_back({o, Footprint::OfBox(o->transform(), box->center, box->size), -1});
+            if (!box || box->isTrigger() || box->size().x <= 0 || box->size().z <= 0) continue;
+            graph.pieces.push_back({o, Footprint::OfBox(o->transform(), box->center(), box->size()), -1});
         }
 
     // Pieces that touch join into one mass.

@@ -100,7 +100,7 @@ void Role::RoleStart() {
     _capsuleCollider = gameObject().GetComponent<engine::CapsuleCollider>();
     _overLapCapsuleOffset = kGroundProbeReach;
     _capsuleRadius =
-        _capsuleCollider ? kGroundProbeRadiusShare * _capsuleCollider->radius : kGroundProbeRadiusWithoutCapsule;
+        _capsuleCollider ? kGroundProbeRadiusShare * _capsuleCollider->radius() : kGroundProbeRadiusWithoutCapsule;
     _groundMasksReady = false; // the layer table is read again
 }
 
@@ -122,7 +122,7 @@ void Role::RoleUpdate() {
             PlayEffect(particleFlame.Get(), false);
         }
         if (NoBrickTimer(*this).RunOut(dt)) {
-            if (engine::Rigidbody* body = Body()) body->useGravity = true;
+            if (engine::Rigidbody* body = Body()) body->SetUseGravity(true);
             if (Character* c = character.Get()) c->ShowAnimator(CharacterState::CLOUD_DOWN);
         }
         if (AddBrickTimer(*this).RunOut(dt)) PlayEffect(particleAddBrick.Get(), false);
@@ -302,7 +302,7 @@ std::uint32_t Role::GroundLayersAt(const Vec3& p, std::uint32_t mask, std::vecto
     auto* physics = World().GetSystem<engine::PhysicsWorld>();
     if (!physics) return 0;
     const Vec3 up = transform().Up();
-    const float height = _capsuleCollider ? _capsuleCollider->height : kGroundProbeHeightWithoutCapsule;
+    const float height = _capsuleCollider ? _capsuleCollider->height() : kGroundProbeHeightWithoutCapsule;
     const Vec3 a = p + up * _capsuleRadius - up * _overLapCapsuleOffset;
     const Vec3 b = p + up * height - up * _capsuleRadius;
     if (!found) return physics->OverlapCapsuleLayers(a, b, _capsuleRadius, mask);

@@ -106,7 +106,7 @@ void Role::OnCollisionEnter(const engine::Collision& collision) {
 void Role::UseProp(int propId, float duration, float param) {
     if (propId == GameConst::PropCloud) {
         NoBrickTimer(*this).Add(duration);
-        if (engine::Rigidbody* body = Body()) body->useGravity = false;
+        if (engine::Rigidbody* body = Body()) body->SetUseGravity(false);
         if (Character* c = character.Get()) {
             const CharacterState s = c->GetAnimatorState();
             if (s != CharacterState::CLOUD_UP && s != CharacterState::CLOUD_STAND)

@@ -65,18 +65,18 @@ struct PhysicsTest : ::testing::Test {
     GameObject* Box(const std::string& name, const Vec3& position, const Vec3& size, int layer = 0, bool trigger = false) {
         GameObject* o = Make(name, position, layer);
         auto* box = o->AddComponent<BoxCollider>();
-        box->size = size;
-        box->isTrigger = trigger;
+        box->SetSize(size);
+        box->SetTrigger(trigger);
         return o;
     }
     GameObject* Ball(const std::string& name, const Vec3& position, float radius, int layer = 0) {
         GameObject* o = Make(name, position, layer);
-        o->AddComponent<SphereCollider>()->radius = radius;
+        o->AddComponent<SphereCollider>()->SetRadius(radius);
         return o;
     }
     Rigidbody* Body(GameObject* o, bool gravity = true) {
         auto* rb = o->AddComponent<Rigidbody>();
-        rb->useGravity = gravity;
+        rb->SetUseGravity(gravity);
         return rb;
     }
     Recorder* Record(GameObject* o, const std::string& label) {
@@ -104,7 +104,7 @@ struct RestCase {
 
 TEST_F(PhysicsTest, BodiesFallAndComeToRestOnAStaticBox) {
     const RestCase cases[] = {
-        {"sphere", [](GameObject& o) { o.AddComponent<SphereCollider>()->radius = 0.5f; }, 0.5f},
+        {"sphere", [](GameObject& o) { o.AddComponent<SphereCollider>()->SetRadius(0.5f); }, 0.5f},
         {"box scaled by 2",
          [](GameObject& o) {
              o.transform().SetLocalScale(Vec3(2));
@@ -113,7 +113,7 @@ TEST_F(PhysicsTest, BodiesFallAndComeToRestOnAStaticBox) {
          1.0f},
         {"upright capsule",
          [](GameObject& o) {
-             o.AddComponent<CapsuleCollider>()->center = Vec3(0, 1, 0);
+             o.AddComponent<CapsuleCollider>()->SetCenter(Vec3(0, 1, 0));
          },
          0.0f},
         {"convex hull of a flattened box mesh",
@@ -155,13 +155,13 @@ TEST_F(PhysicsTest, GravityCanBeSwitchedPerBodyAndChangedForTheWorld) {
     GameObject* o = Ball("ball", Vec3(0, 10, 0), 0.5f);
     Rigidbody* rb = Body(o, false);
     GameObject* k = Ball("kinematic", Vec3(5, 10, 0), 0.5f);
-    Body(k)->isKinematic = true;
+    Body(k)->SetKinematic(true);
     Run(1.0f);
     EXPECT_FLOAT_EQ(o->transform().Position().y, 10.0f);
     EXPECT_EQ(rb->Velocity(), Vec3(0));
     EXPECT_FLOAT_EQ(k->transform().Position().y, 10.0f) << "kinematic bodies ignore gravity";
 
-    rb->useGravity = true;
+    rb->SetUseGravity(true);
     Run(0.5f);
     EXPECT_NEAR(rb->Velocity().y, -kGravity * 0.5f, 0.02f);
 
@@ -186,7 +186,7 @@ TEST_F(PhysicsTest, AForceActsOverOneStepAndEachModeGivesItsVelocityChange) {
         SCOPED_TRACE(int(c.mode));
         GameObject* o = Ball("ball", Vec3(0, 0, 0), 0.5f);
         Rigidbody* rb = Body(o, false);
-        rb->mass = 2;
+        rb->SetMass(2);
         rb->AddForce(c.force * 0.5f, c.mode);
         rb->AddForce(c.force * 0.5f, c.mode); // forces add up until the step
         world.Step(2 * kStep);                // two steps in one frame: the force acts in the first only
@@ -216,7 +216,7 @@ TEST_F(PhysicsTest, FrozenRotationKeepsATiltedBoxTiltedWhenItLands) {
 TEST_F(PhysicsTest, MovingADynamicBodyByCodeTeleportsItAndContactsSettleItsHeight) {
     Ground();
     GameObject* racer = Make("racer", Vec3(0, 1, 0));
-    racer->AddComponent<CapsuleCollider>()->center = Vec3(0, 1, 0);
+    racer->AddComponent<CapsuleCollider>()->SetCenter(Vec3(0, 1, 0));
     Rigidbody* rb = Body(racer);
     rb->SetFreezeRotation(true);
     Run(1.0f);
@@ -240,7 +240,7 @@ TEST_F(PhysicsTest, ARacerRunningOverLaidBricksStaysOnThemAndTouchesEachOnce) {
         brick->transform().SetEulerAngles(Vec3(0, i * 7.0f, 0));
     }
     GameObject* racer = Make("racer", Vec3(0, 0, 0));
-    racer->AddComponent<CapsuleCollider>()->center = Vec3(0, 1, 0);
+    racer->AddComponent<CapsuleCollider>()->SetCenter(Vec3(0, 1, 0));
     Body(racer)->SetFreezeRotation(true);
     Record(racer, "racer");
     // Code moves it every frame, as racers run; gravity and the bricks keep its height.
@@ -279,7 +279,7 @@ TEST_F(PhysicsTest, ChangedFieldsAndLayersReachTheSimulationAtTheNextStep) {
     events.clear();
 
     auto* box = pad->GetComponent<BoxCollider>();
-    box->isTrigger = true;
+    box->SetTrigger(true);
     Run(1.0f);
     EXPECT_LT(ball->transform().Position().y, -2.0f) << "a trigger holds nothing up";
     EXPECT_EQ(events, (std::vector<std::string>{"pad enter ball", "pad exit ball"}));
@@ -287,9 +287,55 @@ TEST_F(PhysicsTest, ChangedFieldsAndLayersReachTheSimulationAtTheNextStep) {
     pad->SetLayer(3);
     world.Step(kStep);
     EXPECT_EQ(physics.OverlapSphere(Vec3(1.5f, -0.5f, 0), 0.1f, 1u << 3).size(), 1u);
-    box->size = Vec3(1);
+    box->SetSize(Vec3(1));
     world.Step(kStep);
     EXPECT_TRUE(physics.OverlapSphere(Vec3(1.5f, -0.5f, 0), 0.1f).empty());
+}
+
+// A step looks only at what setters, layers and transforms reported: colliders that have been
+// still for long (which queries no longer follow) must still have every kind of change seen.
+TEST_F(PhysicsTest, ChangesToLongStillCollidersReachTheNextStep) {
+    GameObject* wall = Box("wall", Vec3(10, 0, 0), Vec3(1));
+    GameObject* sign = Box("sign", Vec3(-10, 0, 0), Vec3(1));
+    GameObject* plate = Box("plate", Vec3(0, 0, 10), Vec3(1), 5);
+    GameObject* post = Box("post", Vec3(0, 0, 20), Vec3(1));
+    GameObject* hull = Make("hull", Vec3(0, 0, -10));
+    auto* look = hull->AddComponent<MeshFilter>();
+    look->SetPrimitiveName("box");
+    hull->AddComponent<MeshCollider>();
+    GameObject* cart = Make("cart", Vec3(-10, 5, 0));
+    Body(cart, false)->SetKinematic(true);
+    Run(2.0f);
+    auto find = [&](const Vec3& p) { return Names(physics.OverlapSphere(p, 0.05f)); };
+    using Found = std::vector<std::string>;
+    const Vec3 corner(0.45f, 0.45f, 0.45f); // inside the unit box, outside the ball of radius 0.5
+    ASSERT_EQ(find(Vec3(0, 0, -10) + corner), Found{"hull"});
+
+    wall->transform().SetPosition(Vec3(20, 0, 0));
+    sign->transform().SetParent(&cart->transform());
+    post->SetLayer(6);
+    plate->GetComponent<BoxCollider>()->SetSize(Vec3(3));
+    look->SetPrimitiveName("sphere");
+    world.Step(kStep);
+    EXPECT_EQ(find(Vec3(10, 0, 0)), Found{});
+    EXPECT_EQ(find(Vec3(20, 0, 0)), Found{"wall"});
+    EXPECT_EQ(find(Vec3(0, 0, -10) + corner), Found{}) << "the hull wraps the new mesh";
+    EXPECT_EQ(find(Vec3(1.4f, 0, 10)), Found{"plate"});
+    EXPECT_EQ(Names(physics.OverlapSphere(Vec3(0, 0, 20), 0.05f, 1u << 6)), Found{"post"});
+    cart->transform().SetPosition(Vec3(-30, 5, 0)); // the sign now moves with the cart's body
+    EXPECT_EQ(find(Vec3(-30, 0, 0)), Found{"sign"});
+
+    // A field set and set back before the step changes nothing; a setter on a body is seen too.
+    auto* plateBox = plate->GetComponent<BoxCollider>();
+    plateBox->SetTrigger(true);
+    plateBox->SetTrigger(false);
+    GameObject* ball = Ball("ball", Vec3(0, 3, 10), 0.5f, 5);
+    Rigidbody* rb = Body(ball, false);
+    Run(0.5f);
+    EXPECT_NEAR(ball->transform().Position().y, 3.0f, 1e-3f);
+    rb->SetUseGravity(true);
+    Run(1.5f);
+    EXPECT_NEAR(ball->transform().Position().y, 2.0f, 0.03f) << "resting on the grown plate";
 }
 
 // --- Triggers and collisions ---
@@ -399,14 +445,14 @@ TEST_F(PhysicsTest, AColliderThatLeavesEndsItsPairsSilentlyAndComesBackAsANewEnt
 TEST_F(PhysicsTest, AChildColliderMovesWithItsAncestorsBodyAndReportsToBoth) {
     Ground();
     GameObject* racer = Make("racer", Vec3(0, 0, 0));
-    racer->AddComponent<CapsuleCollider>()->center = Vec3(0, 1, 0);
+    racer->AddComponent<CapsuleCollider>()->SetCenter(Vec3(0, 1, 0));
     Body(racer)->SetFreezeRotation(true);
     Record(racer, "racer");
     GameObject* sensor = world.CreateObject("sensor", &racer->transform());
     sensor->transform().SetLocalPosition(Vec3(0, 1, 0));
     auto* sensorShape = sensor->AddComponent<SphereCollider>();
-    sensorShape->isTrigger = true;
-    sensorShape->radius = 0.9f; // overlaps the racer's own capsule (that pair must not count), not the ground
+    sensorShape->SetTrigger(true);
+    sensorShape->SetRadius(0.9f); // overlaps the racer's own capsule (that pair must not count), not the ground
     Record(sensor, "sensor");
     GameObject* wall = Box("wall", Vec3(6, 1, 0), Vec3(1, 2, 4));
     Record(wall, "wall");
@@ -484,11 +530,11 @@ TEST_F(PhysicsTest, OverlapCapsuleTakesItsLayerMaskSeesTriggersAndTestsExactShap
 TEST_F(PhysicsTest, QueriesSeeEveryKindOfMoveByCodeAtOnceAndForgetWhatLeft) {
     Ground();
     GameObject* racer = Make("racer", Vec3(0, 0, 0));
-    racer->AddComponent<CapsuleCollider>()->center = Vec3(0, 1, 0);
+    racer->AddComponent<CapsuleCollider>()->SetCenter(Vec3(0, 1, 0));
     Body(racer, false);
     GameObject* sensor = world.CreateObject("sensor", &racer->transform()); // moves with the racer's body
     sensor->transform().SetLocalPosition(Vec3(0, 1, 0));
-    sensor->AddComponent<SphereCollider>()->radius = 0.3f;
+    sensor->AddComponent<SphereCollider>()->SetRadius(0.3f);
     GameObject* holder = Make("holder", Vec3(0));
     GameObject* sign = Box("sign", Vec3(0), Vec3(0.2f), 0, true); // static, under an object without colliders
     sign->transform().SetParent(&holder->transform());
@@ -586,8 +632,8 @@ TEST_F(PhysicsTest, ABodyWithSeveralCollidersIsOneShapeWhoseCollidersQueriesTell
     GameObject* o = Make("pair", Vec3(0, 2, 0));
     o->AddComponent<BoxCollider>();
     auto* knob = o->AddComponent<SphereCollider>();
-    knob->center = Vec3(2, 0, 0);
-    knob->radius = 0.5f;
+    knob->SetCenter(Vec3(2, 0, 0));
+    knob->SetRadius(0.5f);
     Body(o)->SetFreezeRotation(true);
     Run(2.0f);
     EXPECT_NEAR(o->transform().Position().y, 0.5f, 0.03f);
@@ -605,13 +651,13 @@ TEST_F(PhysicsTest, BoundsCoverTheScaledAndTurnedShape) {
     o->transform().SetLocalScale(Vec3(2, 1, 1));
     o->transform().SetEulerAngles(Vec3(0, 90, 0));
     auto* box = o->AddComponent<BoxCollider>();
-    box->center = Vec3(1, 0, 0); // 2 along the object's x, which now points along -z
+    box->SetCenter(Vec3(1, 0, 0)); // 2 along the object's x, which now points along -z
     const Bounds b = box->bounds();
     EXPECT_NEAR(b.center.z, 1.0f, 1e-5f);
     EXPECT_NEAR(b.extents.x, 0.5f, 1e-5f);
     EXPECT_NEAR(b.extents.z, 1.0f, 1e-5f);
     auto* capsule = o->AddComponent<CapsuleCollider>();
-    capsule->direction = 0; // along x: 2 x 2 = 4 long
+    capsule->SetDirection(0); // along x: 2 x 2 = 4 long
     EXPECT_NEAR(capsule->bounds().extents.z, 2.0f, 1e-5f);
     EXPECT_NEAR(capsule->bounds().extents.y, 0.5f, 1e-5f);
 }
@@ -643,11 +689,11 @@ TEST(PhysicsSceneTest, ComponentsLoadFromFilesAndASceneSwitchReplacesTheBodies) 
 
     ASSERT_TRUE(world.LoadScene("a"));
     auto* pad = world.ActiveScene().FindObject("pad")->GetComponent<BoxCollider>();
-    EXPECT_TRUE(pad->isTrigger);
-    EXPECT_EQ(pad->size, Vec3(2, 1, 2));
+    EXPECT_TRUE(pad->isTrigger());
+    EXPECT_EQ(pad->size(), Vec3(2, 1, 2));
     auto* crate = world.ActiveScene().FindObject("crate")->GetComponent<Rigidbody>();
-    EXPECT_EQ(crate->mass, 3.0f);
-    EXPECT_EQ(crate->constraints, RigidbodyConstraints::FreezeRotation);
+    EXPECT_EQ(crate->mass(), 3.0f);
+    EXPECT_EQ(crate->constraints(), RigidbodyConstraints::FreezeRotation);
     world.Step(kStep);
     EXPECT_EQ(physics.ColliderCount(), 2u);
     EXPECT_EQ(physics.BodyCount(), 1u);

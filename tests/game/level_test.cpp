@@ -171,7 +171,7 @@ TEST_F(LevelTest, EmptySlotsRefillInSlotOrder0_04sApartAtTheirStartingPlacement)
         ExpectVecNear(b->transform().LocalScale(), {1, 1 + 0.1f * float(i), 0.5f}, 1e-6f, "scale");
         auto* box = b->GetComponent<engine::BoxCollider>();
         ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->isTrigger);
+        EXPECT_TRUE(box->isTrigger());
     }
     for (int slot : {2, 5, 7, 9}) EXPECT_EQ(taken[slot], nullptr) << "the taken brick itself is gone";
 }
@@ -253,7 +253,7 @@ TEST_F(LevelTest, ShippedBrickTemplateIsATriggerBrickOfBrickSize) {
     EXPECT_EQ(brick->Tag(), "Brick");
     auto* box = brick->GetComponent<engine::BoxCollider>();
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->isTrigger);
+    EXPECT_TRUE(box->isTrigger());
     ExpectVecNear(box->bounds().extents * 2.0f, {0.8f, 0.2f, 0.4f}, 1e-5f, "collider size in the world");
 }
 

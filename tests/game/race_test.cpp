@@ -534,7 +534,7 @@ TEST_F(RaceTest, EachPropEndsOnTheFramePastItsTotalAndUndoesItsEffect) {
     }
     EXPECT_FLOAT_EQ(p.accelFactor, 1.0f);
     EXPECT_FALSE(p.particleFlame->IsPlaying());
-    EXPECT_TRUE(body->useGravity) << "the cloud gave the racer its weight back";
+    EXPECT_TRUE(body->useGravity()) << "the cloud gave the racer its weight back";
     EXPECT_FALSE(p.particleAddBrick->IsPlaying());
 }
 
