@@ -178,6 +178,9 @@ void Transform::MarkDirty() {
 }
 
 void Transform::SpreadDirty() {
+    // Already dirty with no listener here or below: every descendant is dirty too and nobody
+    // needs telling, so the walk would only touch memory. Bones set every frame stop here.
+    if (_worldDirty && !_listenerBelow) return;
     _worldDirty = true;
     if (_listener) _listener->OnTransformMoved(*this);
     for (auto& child : _children) {
