@@ -1,7 +1,6 @@
 #include "engine/scene/Transform.h"
 
 #include <algorithm>
-#include <atomic>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/base/Log.h"
@@ -169,11 +168,13 @@ void Transform::SetLocalScale(const Vec3& s) {
 }
 
 namespace {
-std::atomic<std::uint64_t> g_lastStamp{0};
+// One counter per thread: a world and its transforms live on the thread that steps them, and
+// a plain increment costs far less than a locked one on every bone of every racer each frame.
+thread_local std::uint64_t t_lastStamp = 0;
 }
 
 void Transform::MarkDirty() {
-    _stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    _stamp = ++t_lastStamp;
     SpreadDirty();
 }
 

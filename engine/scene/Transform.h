@@ -113,7 +113,7 @@ private:
     Vec3 _localScale{1.0f};
     mutable Mat4 _world{1.0f};
     mutable bool _worldDirty = true; // when set, it is set on every descendant too
-    // Numbered from one counter shared by all transforms, so the largest along the parent
+    // Numbered from one counter shared by all transforms of the thread, so the largest along the parent
     // chain is new after any move in the chain: a move stamps only the transform moved.
     std::uint64_t _stamp = 0;
     TransformListener* _listener = nullptr;
