@@ -204,18 +204,26 @@ void Role::SwayStack(float dt) {
     const int w = c ? std::max(1, c->BasketWidth) : 1;
     const int h = c ? std::max(1, c->BasketHeight) : 1;
     const float a = _swayAmount;
+    // Every brick of a layer sways alike: the pose is worked out once per layer.
+    int poseLayer = -1;
+    Vec3 offset(0);
+    engine::Quat tilt(1, 0, 0, 0);
     for (std::size_t i = 0; i < _bricks.size(); ++i) {
         engine::GameObject* brick = _bricks[i].Get();
         if (!brick || !basket || brick->transform().Parent() != basket) continue;
         auto* look = brick->GetComponent<BrickLook>();
         if (!look) continue;
-        // Higher layers lag behind and swing further, so the stack bends like a tower.
-        const float layer = float(std::min(int(i) / (w * h), kSwayTopLayer));
-        const float wave = std::sin(_swayPhase - layer * 0.12f);
-        const float bounce = std::sin(2.0f * _swayPhase - layer * 0.2f);
-        const float reach = 0.035f * layer + 0.0018f * layer * layer; // in brick sizes
-        const Vec3 offset(wave * a * reach, bounce * a * 0.004f * layer, -std::abs(wave) * a * 0.3f * reach);
-        const engine::Quat tilt = engine::QuatFromEuler(Vec3(0, 0, -wave * a * std::sqrt(layer)));
+        const int layerIndex = std::min(int(i) / (w * h), kSwayTopLayer);
+        if (layerIndex != poseLayer) {
+            poseLayer = layerIndex;
+            // Higher layers lag behind and swing further, so the stack bends like a tower.
+            const float layer = float(layerIndex);
+            const float wave = std::sin(_swayPhase - layer * 0.12f);
+            const float bounce = std::sin(2.0f * _swayPhase - layer * 0.2f);
+            const float reach = 0.035f * layer + 0.0018f * layer * layer; // in brick sizes
+            offset = Vec3(wave * a * reach, bounce * a * 0.004f * layer, -std::abs(wave) * a * 0.3f * reach);
+            tilt = engine::QuatFromEuler(Vec3(0, 0, -wave * a * std::sqrt(layer)));
+        }
         look->Sway(offset, tilt);
     }
 }
