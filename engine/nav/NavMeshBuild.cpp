@@ -138,6 +138,8 @@ NavMeshData::~NavMeshData() {
 }
 
 const dtQueryFilter& NavMeshData::Filter(std::uint32_t areaMask) const {
+    for (const FilterOfMask& recent : _recentFilters)
+        if (recent.filter && recent.mask == areaMask) return *recent.filter;
     std::uint16_t include = 0;
     for (int a = 0; a < 32; ++a)
         if (areaMask & NavAreaBit(a)) include |= flagOfArea[std::size_t(a)];
@@ -146,6 +148,8 @@ const dtQueryFilter& NavMeshData::Filter(std::uint32_t areaMask) const {
         it->second.setIncludeFlags(include);
         it->second.setExcludeFlags(0);
     }
+    _recentFilters[_nextRecentFilter] = {areaMask, &it->second};
+    _nextRecentFilter = (_nextRecentFilter + 1) % _recentFilters.size();
     return it->second;
 }
 

@@ -56,6 +56,13 @@ private:
         bool known = false;
     };
     mutable std::unordered_map<std::uint16_t, dtQueryFilter> _filters; // by include flags
+    // The last masks asked for and their filters: most queries ask for one of two or three.
+    struct FilterOfMask {
+        std::uint32_t mask = 0;
+        const dtQueryFilter* filter = nullptr;
+    };
+    mutable std::array<FilterOfMask, 4> _recentFilters{};
+    mutable std::size_t _nextRecentFilter = 0;
     mutable std::array<NearestAnswer, 2> _nearest{}; // the last two asked
     mutable std::size_t _nearestOlder = 0;
 };
