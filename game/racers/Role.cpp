@@ -108,24 +108,33 @@ void Role::RoleUpdate() {
     GameMgr* mgr = GameMgr::Instance.Get();
     if (!mgr) return;
     const float dt = DeltaTime();
+    _groundProbe.stands = false;
     if (mgr->gameState == GameState::Play) {
-        // Both tests in one query: they differ only in the layers they count.
+        // The tests in one query (the racer's own Update may read it too, see GroundProbed):
+        // they differ only in the layers they count.
         const std::uint32_t road = GroundMaskOf(GroundType::Road), paved = GroundMaskOf(GroundType::PaveBrick);
-        const std::uint32_t under = (road | paved) ? GroundLayersAt(transform().Position(), road | paved) : 0;
+        const std::uint32_t probed = road | paved | _groundProbeAlso;
+        const std::uint32_t under = (road | paved) ? GroundLayersAt(transform().Position(), probed) : 0;
+        if (road | paved) _groundProbe = {true, transform().Version(), probed, under};
         const bool onRoad = (under & road) != 0;
         const bool onPaved = (under & paved) != 0;
         isOnRoad = onRoad;
         isOnPaveBrick = onPaved;
 
         if (AccelTimer(*this).RunOut(dt)) {
+            _groundProbe.stands = false;
             accelFactor = 1;
             PlayEffect(particleFlame.Get(), false);
         }
         if (NoBrickTimer(*this).RunOut(dt)) {
+            _groundProbe.stands = false;
             if (engine::Rigidbody* body = Body()) body->useGravity = true;
             if (Character* c = character.Get()) c->ShowAnimator(CharacterState::CLOUD_DOWN);
         }
-        if (AddBrickTimer(*this).RunOut(dt)) PlayEffect(particleAddBrick.Get(), false);
+        if (AddBrickTimer(*this).RunOut(dt)) {
+            _groundProbe.stands = false;
+            PlayEffect(particleAddBrick.Get(), false);
+        }
         if (_forbidHurt) {
             _forbidHurtTimeCount += dt;
             if (_forbidHurtTimeCount > kHurtGuardSeconds) {
@@ -149,11 +158,13 @@ void Role::RoleUpdate() {
                 playState = PlayState::RUN;
                 SetSpeed(f);
             } else if (_lastBrickPaveTime > kPaveInterval && !isPropNoBrick) {
+                _groundProbe.stands = false;
                 PaveStep(onPaved);
             }
             break;
         case PlayState::JUMP:
             if (onRoad || onPaved) {
+                _groundProbe.stands = false;
                 const Vec3 p = transform().Position();
                 engine::Log::Info(engine::Cat("跳完了，在路上或者砖块上:(", p.x, ", ", p.y, ", ", p.z, ")"));
                 playState = PlayState::RUN;
@@ -171,7 +182,10 @@ void Role::RoleUpdate() {
         LevelEnd* end = mgr->levelEnd.Get();
         if (end && end->endPoint) {
             disEnd = glm::distance(end->endPoint->transform().Position(), transform().Position());
-            if (disEnd <= kFinishReach) RunToEndStand();
+            if (disEnd <= kFinishReach) {
+                _groundProbe.stands = false;
+                RunToEndStand();
+            }
         }
     }
     SwayStack(dt);
@@ -316,6 +330,16 @@ std::uint32_t Role::GroundLayersAt(const Vec3& p, std::uint32_t mask, std::vecto
     if (!found) return physics->OverlapCapsuleLayers(a, b, _capsuleRadius, mask);
     physics->OverlapCapsule(a, b, _capsuleRadius, *found, mask);
     return found->empty() ? 0 : mask;
+}
+
+bool Role::GroundProbed(GroundType groundType, std::uint32_t& layers) {
+    const std::uint32_t mask = GroundMaskOf(groundType);
+    if (!_groundProbe.stands || (_groundProbe.mask & mask) != mask || transform().Version() != _groundProbe.version)
+        return false;
+    // Every collider sits on one layer, so the layers found among more are those of this mask
+    // and some others.
+    layers = _groundProbe.layers & mask;
+    return true;
 }
 
 bool Role::IsOnGround(const Vec3& p, float raidus, GroundType groundType, std::vector<engine::GameObject*>* onObjects) {
