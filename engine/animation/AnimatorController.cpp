@@ -1,6 +1,7 @@
 #include "engine/animation/AnimatorController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -210,6 +211,7 @@ private:
             if (t.property == TrackProperty::Rotation) k.rotation = QuatFromEuler(k.value);
             t.keys.push_back(k);
         }
+        if (t.property == TrackProperty::Rotation) t.PrepareTurns();
         return t;
     }
 
@@ -288,11 +290,35 @@ Vec3 AnimationTrack::SampleVector(float time) const {
     return glm::mix(keys[a].value, keys[b].value, t);
 }
 
+// SampleRotation repeats glm::slerp's arithmetic step for step, with what depends on the two
+// keys alone worked out here.
+void AnimationTrack::PrepareTurns() {
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+        Key& k = keys[i];
+        const Quat& next = keys[i + 1].rotation;
+        k.toward = next;
+        float cosTheta = glm::dot(k.rotation, next);
+        if (cosTheta < 0.0f) {
+            k.toward = -next;
+            cosTheta = -cosTheta;
+        }
+        k.linear = cosTheta > 1.0f - glm::epsilon<float>();
+        k.angle = k.linear ? 0.0f : std::acos(cosTheta);
+        k.sinAngle = k.linear ? 0.0f : std::sin(k.angle);
+    }
+    turnsPrepared = true;
+}
+
 Quat AnimationTrack::SampleRotation(float time) const {
     std::size_t a, b;
     float t;
     Bracket(keys, time, a, b, t);
-    return glm::slerp(keys[a].rotation, keys[b].rotation, t);
+    if (a == b || !turnsPrepared) return glm::slerp(keys[a].rotation, keys[b].rotation, t);
+    const Key& k = keys[a];
+    const Quat& x = k.rotation;
+    const Quat& z = k.toward;
+    if (k.linear) return Quat(glm::mix(x.w, z.w, t), glm::mix(x.x, z.x, t), glm::mix(x.y, z.y, t), glm::mix(x.z, z.z, t));
+    return (std::sin((1.0f - t) * k.angle) * x + std::sin(t * k.angle) * z) / k.sinAngle;
 }
 
 int AnimatorController::FindParameter(std::string_view name) const {

@@ -66,13 +66,23 @@ struct AnimationTrack {
         float time = 0;
         Vec3 value{0};
         Quat rotation{1, 0, 0, 0}; // rotation tracks only
+        // The turn from this key to the next, worked out once by PrepareTurns: the rotation
+        // turned toward on the short way round, the angle between them and its sine, or
+        // `linear` when they are too close for a sine to divide by.
+        Quat toward{1, 0, 0, 0};
+        float angle = 0, sinAngle = 0;
+        bool linear = true;
     };
     std::string path; // child of the animated object ("Body/Arm_L"); empty is the object itself
     TrackProperty property = TrackProperty::Position;
     std::vector<Key> keys; // ascending time, at least one
+    bool turnsPrepared = false; // set by PrepareTurns; keys changed later need it again
 
     Vec3 SampleVector(float time) const;
+    // A spherical blend of the keys around `time`, the same to the bit as glm::slerp of them;
+    // with the turns prepared it spends no inverse cosine per sample.
     Quat SampleRotation(float time) const;
+    void PrepareTurns();
 };
 
 struct AnimationClip {

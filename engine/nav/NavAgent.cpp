@@ -139,7 +139,7 @@ float NavAgent::RemainingDistance() const {
     const Track& t = *_track;
     if (!t.hasPath || !system || !system->Mesh() || t.generation != system->MeshGeneration()) return 0.0f;
     const NavMeshData* mesh = system->Mesh();
-    const dtQueryFilter filter = mesh->Filter(areaMask);
+    const dtQueryFilter& filter = mesh->Filter(areaMask);
     float corners[kAllCorners * 3];
     unsigned char flags[kAllCorners];
     dtPolyRef polys[kAllCorners];
@@ -162,7 +162,7 @@ void NavAgent::Step(NavigationSystem& system, float deltaTime) {
         return;
     }
     const NavMeshData* mesh = system.Mesh();
-    dtQueryFilter filter = mesh->Filter(areaMask);
+    const dtQueryFilter& filter = mesh->Filter(areaMask);
 
     // Moved by code since our last write: follow a small shift, re-plan after a jump.
     if (transform().Version() != t.version) {

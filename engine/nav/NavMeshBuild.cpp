@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/base/Text.h"
@@ -136,14 +137,20 @@ NavMeshData::~NavMeshData() {
     dtFreeNavMesh(mesh);
 }
 
-dtQueryFilter NavMeshData::Filter(std::uint32_t areaMask) const {
+const dtQueryFilter& NavMeshData::Filter(std::uint32_t areaMask) const {
+    for (const FilterOfMask& recent : _recentFilters)
+        if (recent.filter && recent.mask == areaMask) return *recent.filter;
     std::uint16_t include = 0;
     for (int a = 0; a < 32; ++a)
         if (areaMask & NavAreaBit(a)) include |= flagOfArea[std::size_t(a)];
-    dtQueryFilter filter;
-    filter.setIncludeFlags(include);
-    filter.setExcludeFlags(0);
-    return filter;
+    auto [it, made] = _filters.try_emplace(include);
+    if (made) {
+        it->second.setIncludeFlags(include);
+        it->second.setExcludeFlags(0);
+    }
+    _recentFilters[_nextRecentFilter] = {areaMask, &it->second};
+    _nextRecentFilter = (_nextRecentFilter + 1) % _recentFilters.size();
+    return it->second;
 }
 
 int NavMeshData::AreaOf(dtPolyRef polygon) const {
@@ -154,12 +161,25 @@ int NavMeshData::AreaOf(dtPolyRef polygon) const {
 }
 
 dtPolyRef NavMeshData::Nearest(const Vec3& point, const dtQueryFilter& filter, Vec3& onMesh) const {
+    const std::uint16_t include = filter.getIncludeFlags(), exclude = filter.getExcludeFlags();
+    for (std::size_t i = 0; i < _nearest.size(); ++i) {
+        const NearestAnswer& a = _nearest[i];
+        if (a.known && a.include == include && a.exclude == exclude &&
+            std::memcmp(&a.point, &point, sizeof(Vec3)) == 0) {
+            _nearestOlder = 1 - i;
+            if (a.ref) onMesh = a.onMesh;
+            return a.ref;
+        }
+    }
     const float extents[3] = {NavigationSystem::kSearchHorizontal, NavigationSystem::kSearchVertical,
                               NavigationSystem::kSearchHorizontal};
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(query->findNearestPoly(&point.x, extents, &filter, &ref, nearest)) || ref == 0) return 0;
-    onMesh = ToVec3(nearest);
+    if (dtStatusFailed(query->findNearestPoly(&point.x, extents, &filter, &ref, nearest))) ref = 0;
+    NearestAnswer& kept = _nearest[_nearestOlder];
+    kept = {point, include, exclude, ref, ref ? ToVec3(nearest) : Vec3(0.0f), true};
+    _nearestOlder = 1 - _nearestOlder;
+    if (ref) onMesh = kept.onMesh;
     return ref;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <DetourNavMesh.h>
@@ -36,12 +37,34 @@ struct NavMeshData {
     NavMeshData(const NavMeshData&) = delete;
     NavMeshData& operator=(const NavMeshData&) = delete;
 
-    // A filter that lets through the polygons of the areas in `areaMask`.
-    dtQueryFilter Filter(std::uint32_t areaMask) const;
+    // A filter that lets through the polygons of the areas in `areaMask`. Made once for each
+    // set of polygon flags and kept with the mesh: the reference stays valid while it lives.
+    const dtQueryFilter& Filter(std::uint32_t areaMask) const;
     // The area index of a polygon, or -1.
     int AreaOf(dtPolyRef polygon) const;
     // The nearest polygon within the search box around `point`, or 0.
     dtPolyRef Nearest(const Vec3& point, const dtQueryFilter& filter, Vec3& onMesh) const;
+
+private:
+    // One answer of Nearest. The mesh does not change once made, so the same point (bit for
+    // bit) and filter flags give the same answer: a pilot asks for the same finish each frame.
+    struct NearestAnswer {
+        Vec3 point{0.0f};
+        std::uint16_t include = 0, exclude = 0;
+        dtPolyRef ref = 0;
+        Vec3 onMesh{0.0f};
+        bool known = false;
+    };
+    mutable std::unordered_map<std::uint16_t, dtQueryFilter> _filters; // by include flags
+    // The last masks asked for and their filters: most queries ask for one of two or three.
+    struct FilterOfMask {
+        std::uint32_t mask = 0;
+        const dtQueryFilter* filter = nullptr;
+    };
+    mutable std::array<FilterOfMask, 4> _recentFilters{};
+    mutable std::size_t _nextRecentFilter = 0;
+    mutable std::array<NearestAnswer, 2> _nearest{}; // the last two asked
+    mutable std::size_t _nearestOlder = 0;
 };
 
 // Walkable geometry gathered from the surfaces: triangles in world space, each with its

@@ -150,7 +150,7 @@ bool NavigationSystem::CalculatePath(const Vec3& from, const Vec3& to, std::uint
 
     // The start may lie on any area (an agent standing on a shortcut that was just closed
     // to it walks off it); the rest of the path keeps to the allowed areas.
-    const dtQueryFilter filter = _mesh->Filter(areaMask);
+    const dtQueryFilter& filter = _mesh->Filter(areaMask);
     Vec3 start, end;
     const dtPolyRef startRef = _mesh->Nearest(from, _mesh->Filter(kAllNavAreas), start);
     const dtPolyRef endRef = _mesh->Nearest(to, filter, end);

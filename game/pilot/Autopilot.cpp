@@ -393,7 +393,7 @@ Vec3 Autopilot::ChooseTarget(engine::World& world, Player& player) {
 
     // One path a frame: the way on, and how far the finish is by road. Off the mesh (paving
     // off the lanes) the last distance known stands.
-    engine::NavPath path;
+    engine::NavPath& path = _path;
     const bool onRoad = nav->CalculatePath(here, goal, engine::NavAreaBit(RoleNavArea::AREA_ROAD), path);
     if (onRoad) _remaining = path.Length();
 

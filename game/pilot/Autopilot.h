@@ -11,6 +11,7 @@
 
 #include "engine/base/MathTypes.h"
 #include "engine/base/Random.h"
+#include "engine/nav/NavPath.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/Handle.h"
 #include "game/pilot/CourseProgress.h"
@@ -203,6 +204,7 @@ private:
     CourseProgress _progress; // measured once per level and mesh
     float _remaining = CourseProgress::kUnreachable; // the racer's road distance to the finish, last known
     std::size_t _sprintNext = 0; // the score platform the sprint heads for
+    engine::NavPath _path; // this frame's way on, kept so its lists keep their room
     CrossingRead _crossing;
     AdWatch _ad;
     ReviveOffer _revive;

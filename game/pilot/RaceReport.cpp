@@ -50,12 +50,14 @@ void RaceReport::Observe(engine::World& world) {
     if (resultsOpen && level.resultsOpenedAt < 0) level.resultsOpenedAt = now;
     if (const Player* player = mgr->player.Get()) level.playerRevived = player->isRevive;
 
-    level.racers.clear();
+    // Written over last frame's entries, every field of each, so their text keeps its room.
+    std::size_t count = 0;
     bool robotsDone = !mgr->robots.empty();
     for (const auto& handle : mgr->roleRanks) {
         const Role* role = handle.Get();
         if (!role) continue;
-        Racer r;
+        if (count == level.racers.size()) level.racers.emplace_back();
+        Racer& r = level.racers[count++];
         r.name = role->roleName;
         r.isPlayer = mgr->IsPlayer(role);
         r.rank = role->rank;
@@ -73,8 +75,8 @@ void RaceReport::Observe(engine::World& world) {
         r.position[2] = p.z;
         r.playState = role->playState == PlayState::RUN ? "RUN" : role->playState == PlayState::PAVE_ROAD ? "PAVE_ROAD" : "JUMP";
         if (!r.isPlayer && role->roleState != RoleState::END && role->roleState != RoleState::DIE) robotsDone = false;
-        level.racers.push_back(std::move(r));
     }
+    level.racers.resize(count);
     // Every robot is on the course once the race is in play.
     level.robotsDone = robotsDone && mgr->gameState == GameState::Play;
 }

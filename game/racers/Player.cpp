@@ -77,7 +77,8 @@ void Player::Update() {
             UseProp(last, kRewardPropSeconds, kRewardShoesFactor);
         }
         if (roleState == RoleState::PLAY || roleState == RoleState::END_SPRINT) {
-            if (IsOnGround(transform().Position(), 0, GroundType::Road))
+            std::uint32_t road = 0;
+            if (GroundProbed(GroundType::Road, road) ? road != 0 : IsOnGround(transform().Position(), 0, GroundType::Road))
                 SetSpeed(isPropAccel ? accelFactor : (testAccel ? kTestAccelFactor : 1.0f));
 
             engine::GameObject* steering = _forward.Get();

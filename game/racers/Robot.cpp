@@ -33,6 +33,7 @@ void Robot::Start() {
     ShowSkin(rng.Range(0, GameConst::SkinTotalCount));
     brickIndex = rng.Range(0, GameConst::BrickTotalCount);
     RoleStart();
+    AlsoProbeGround(GroundType::ShortCut);
     GameMgr* mgr = GameMgr::Instance.Get();
     if (auto* agent = navMeshAgent.Get(); agent && mgr) {
         if (mgr->levelEnd && mgr->levelEnd->endPoint)
@@ -58,8 +59,11 @@ void Robot::Update() {
     // or changes anything unless the robot leaves AUTO: then one query answers both.
     const bool wasAuto = navState == RobotNavState::AUTO;
     _shortCutsUnder.clear();
-    const bool onShortCut =
-        IsOnGround(transform().Position(), 0, GroundType::ShortCut, wasAuto ? &_shortCutsUnder : nullptr);
+    // RoleUpdate's test covered the short cuts too: where it found none there are none.
+    std::uint32_t shortCuts = 0;
+    const bool noShortCut = GroundProbed(GroundType::ShortCut, shortCuts) && shortCuts == 0;
+    const bool onShortCut = !noShortCut && IsOnGround(transform().Position(), 0, GroundType::ShortCut,
+                                                      wasAuto ? &_shortCutsUnder : nullptr);
     isOnShortCut = onShortCut;
     switch (navState) {
     case RobotNavState::SHORTCUT:

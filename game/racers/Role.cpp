@@ -108,24 +108,33 @@ void Role::RoleUpdate() {
     GameMgr* mgr = GameMgr::Instance.Get();
     if (!mgr) return;
     const float dt = DeltaTime();
+    _groundProbe.stands = false;
     if (mgr->gameState == GameState::Play) {
-        // Both tests in one query: they differ only in the layers they count.
+        // The tests in one query (the racer's own Update may read it too, see GroundProbed):
+        // they differ only in the layers they count.
         const std::uint32_t road = GroundMaskOf(GroundType::Road), paved = GroundMaskOf(GroundType::PaveBrick);
-        const std::uint32_t under = (road | paved) ? GroundLayersAt(transform().Position(), road | paved) : 0;
+        const std::uint32_t probed = road | paved | _groundProbeAlso;
+        const std::uint32_t under = (road | paved) ? GroundLayersAt(transform().Position(), probed) : 0;
+        if (road | paved) _groundProbe = {true, transform().Version(), probed, under};
         const bool onRoad = (under & road) != 0;
         const bool onPaved = (under & paved) != 0;
         isOnRoad = onRoad;
         isOnPaveBrick = onPaved;
 
         if (AccelTimer(*this).RunOut(dt)) {
+            _groundProbe.stands = false;
             accelFactor = 1;
             PlayEffect(particleFlame.Get(), false);
         }
         if (NoBrickTimer(*this).RunOut(dt)) {
+            _groundProbe.stands = false;
             if (engine::Rigidbody* body = Body()) body->SetUseGravity(true);
             if (Character* c = character.Get()) c->ShowAnimator(CharacterState::CLOUD_DOWN);
         }
-        if (AddBrickTimer(*this).RunOut(dt)) PlayEffect(particleAddBrick.Get(), false);
+        if (AddBrickTimer(*this).RunOut(dt)) {
+            _groundProbe.stands = false;
+            PlayEffect(particleAddBrick.Get(), false);
+        }
         if (_forbidHurt) {
             _forbidHurtTimeCount += dt;
             if (_forbidHurtTimeCount > kHurtGuardSeconds) {
@@ -149,11 +158,13 @@ void Role::RoleUpdate() {
                 playState = PlayState::RUN;
                 SetSpeed(f);
             } else if (_lastBrickPaveTime > kPaveInterval && !isPropNoBrick) {
+                _groundProbe.stands = false;
                 PaveStep(onPaved);
             }
             break;
         case PlayState::JUMP:
             if (onRoad || onPaved) {
+                _groundProbe.stands = false;
                 const Vec3 p = transform().Position();
                 engine::Log::Info(engine::Cat("跳完了，在路上或者砖块上:(", p.x, ", ", p.y, ", ", p.z, ")"));
                 playState = PlayState::RUN;
@@ -171,7 +182,10 @@ void Role::RoleUpdate() {
         LevelEnd* end = mgr->levelEnd.Get();
         if (end && end->endPoint) {
             disEnd = glm::distance(end->endPoint->transform().Position(), transform().Position());
-            if (disEnd <= kFinishReach) RunToEndStand();
+            if (disEnd <= kFinishReach) {
+                _groundProbe.stands = false;
+                RunToEndStand();
+            }
         }
     }
     SwayStack(dt);
@@ -204,18 +218,26 @@ void Role::SwayStack(float dt) {
     const int w = c ? std::max(1, c->BasketWidth) : 1;
     const int h = c ? std::max(1, c->BasketHeight) : 1;
     const float a = _swayAmount;
+    // Every brick of a layer sways alike: the pose is worked out once per layer.
+    int poseLayer = -1;
+    Vec3 offset(0);
+    engine::Quat tilt(1, 0, 0, 0);
     for (std::size_t i = 0; i < _bricks.size(); ++i) {
         engine::GameObject* brick = _bricks[i].Get();
         if (!brick || !basket || brick->transform().Parent() != basket) continue;
         auto* look = brick->GetComponent<BrickLook>();
         if (!look) continue;
-        // Higher layers lag behind and swing further, so the stack bends like a tower.
-        const float layer = float(std::min(int(i) / (w * h), kSwayTopLayer));
-        const float wave = std::sin(_swayPhase - layer * 0.12f);
-        const float bounce = std::sin(2.0f * _swayPhase - layer * 0.2f);
-        const float reach = 0.035f * layer + 0.0018f * layer * layer; // in brick sizes
-        const Vec3 offset(wave * a * reach, bounce * a * 0.004f * layer, -std::abs(wave) * a * 0.3f * reach);
-        const engine::Quat tilt = engine::QuatFromEuler(Vec3(0, 0, -wave * a * std::sqrt(layer)));
+        const int layerIndex = std::min(int(i) / (w * h), kSwayTopLayer);
+        if (layerIndex != poseLayer) {
+            poseLayer = layerIndex;
+            // Higher layers lag behind and swing further, so the stack bends like a tower.
+            const float layer = float(layerIndex);
+            const float wave = std::sin(_swayPhase - layer * 0.12f);
+            const float bounce = std::sin(2.0f * _swayPhase - layer * 0.2f);
+            const float reach = 0.035f * layer + 0.0018f * layer * layer; // in brick sizes
+            offset = Vec3(wave * a * reach, bounce * a * 0.004f * layer, -std::abs(wave) * a * 0.3f * reach);
+            tilt = engine::QuatFromEuler(Vec3(0, 0, -wave * a * std::sqrt(layer)));
+        }
         look->Sway(offset, tilt);
     }
 }
@@ -308,6 +330,16 @@ std::uint32_t Role::GroundLayersAt(const Vec3& p, std::uint32_t mask, std::vecto
     if (!found) return physics->OverlapCapsuleLayers(a, b, _capsuleRadius, mask);
     physics->OverlapCapsule(a, b, _capsuleRadius, *found, mask);
     return found->empty() ? 0 : mask;
+}
+
+bool Role::GroundProbed(GroundType groundType, std::uint32_t& layers) {
+    const std::uint32_t mask = GroundMaskOf(groundType);
+    if (!_groundProbe.stands || (_groundProbe.mask & mask) != mask || transform().Version() != _groundProbe.version)
+        return false;
+    // Every collider sits on one layer, so the layers found among more are those of this mask
+    // and some others.
+    layers = _groundProbe.layers & mask;
+    return true;
 }
 
 bool Role::IsOnGround(const Vec3& p, float raidus, GroundType groundType, std::vector<engine::GameObject*>* onObjects) {

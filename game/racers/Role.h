@@ -100,6 +100,15 @@ protected:
     // The racer entered a score platform of the end sprint; only the player's racer counts
     // them (the others never sprint).
     virtual void OnEnterScoreEnd(ScoreEnd& /*platform*/) {}
+    // This frame's ground test in RoleUpdate, when it still stands for the racer's own
+    // Update: true, with the layers of `groundType` it found in `layers`, when the test
+    // covered that type and since then neither the racer has moved nor RoleUpdate has done
+    // more than read the ground and set speeds (no brick laid, no timer run out, no prop
+    // used, no finish): then no collider has moved or changed, and the same question asked
+    // again would find the same. False: ask afresh.
+    bool GroundProbed(GroundType groundType, std::uint32_t& layers);
+    // Also covers `groundType` in RoleUpdate's ground test, for GroundProbed.
+    void AlsoProbeGround(GroundType groundType) { _groundProbeAlso |= GroundMaskOf(groundType); }
     engine::Vec3 GetLastRoadPosition() const { return _lastRoadPosition; }
     bool IsThePlayer() const;
     engine::Rigidbody* Body() const;
@@ -134,6 +143,14 @@ private:
     std::array<std::uint32_t, 3> _groundMasks{}; // by GroundType, from the layer table at start
     bool _groundMasksReady = false;
     std::vector<engine::Collider*> _groundHits;
+    // What RoleUpdate's ground test found (see GroundProbed).
+    struct GroundProbe {
+        bool stands = false;
+        std::uint64_t version = 0; // the racer's transform version when tested
+        std::uint32_t mask = 0, layers = 0;
+    };
+    GroundProbe _groundProbe;
+    std::uint32_t _groundProbeAlso = 0;
     // The stack's sway: phase of the stride, how strongly it sways (follows the speed) and
     // where the racer was on the last frame.
     float _swayPhase = 0;

@@ -104,6 +104,7 @@ void Role::OnCollisionEnter(const engine::Collision& collision) {
 }
 
 void Role::UseProp(int propId, float duration, float param) {
+    _groundProbe.stands = false; // a cloud shows, effects start
     if (propId == GameConst::PropCloud) {
         NoBrickTimer(*this).Add(duration);
         if (engine::Rigidbody* body = Body()) body->SetUseGravity(false);

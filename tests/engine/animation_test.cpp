@@ -2,6 +2,7 @@
 // playback on the silent backend, all driven through World::Step.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -273,6 +274,36 @@ TEST_F(AnimationTest, TracksPoseNamedParts) {
     EXPECT_NEAR(racer->transform().LocalPosition().y, 1.0f, 1e-3f);
     Step(60); // a loop later: the same pose again
     EXPECT_NEAR(arm->LocalEulerAngles().x, 22.5f, 0.1f);
+}
+
+// The prepared turns stand in for glm::slerp: the same pose to the bit, on the short way round
+// (keys in opposite hemispheres), across wide turns, between keys too close for a sine, at
+// and past the ends.
+TEST(AnimationTrackTest, RotationSamplesMatchSlerpOfTheirKeysBitForBit) {
+    const Json json = Json::parse(R"({"states": [{"name": "S", "clip": {"length": 4, "tracks": [
+        {"property": "rotation", "keys": [[0, [0, 0, 0]], [0.5, [10, 200, -30]], [1.5, [10.0001, 200, -30]],
+                                          [2, [170, -95, 45]], [3, [-170, 85, 45]], [3, [0, 0, 0]], [4, [0, 359, 0]]]}]}}]})");
+    const auto controller = AnimatorController::FromJson(json, "inline");
+    const AnimationTrack& track = controller->states[0].clip.tracks[0];
+    ASSERT_TRUE(track.turnsPrepared);
+    for (float time = -0.5f; time <= 4.5f; time += 1.0f / 64.0f) {
+        SCOPED_TRACE(time);
+        std::size_t b = 0;
+        while (b < track.keys.size() && track.keys[b].time <= time) ++b;
+        Quat expected;
+        if (time <= track.keys.front().time || b == track.keys.size()) {
+            const Quat& end = time <= track.keys.front().time ? track.keys.front().rotation : track.keys.back().rotation;
+            expected = glm::slerp(end, end, 0.0f); // held at the end key
+        } else {
+            const auto& ka = track.keys[b - 1];
+            const auto& kb = track.keys[b];
+            expected = glm::slerp(ka.rotation, kb.rotation, (time - ka.time) / (kb.time - ka.time));
+        }
+        const Quat got = track.SampleRotation(time);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof(Quat)), 0)
+            << got.w << " " << got.x << " " << got.y << " " << got.z << " vs " << expected.w << " " << expected.x
+            << " " << expected.y << " " << expected.z;
+    }
 }
 
 TEST_F(AnimationTest, BadControllerFilesAreRefusedWithTheirPlace) {
