@@ -2,7 +2,7 @@
 // Private to engine/physics: what PhysicsWorld keeps of each collider and body, and the Bullet
 // world it builds from them. Nothing outside engine/physics includes this header.
 //
-// The state is split by what reads and writes it:
+// The code that works on this state has one file per concern:
 //   PhysicsWorldBuild.cpp    Bullet shapes, objects and bodies built from the entries (Flush);
 //   PhysicsWorldChanges.cpp  what code changed since the last look: watches, polls, teleports;
 //   PhysicsWorldStep.cpp     one fixed step: inputs, Bullet, poses written back, events;
@@ -11,8 +11,6 @@
 //   PhysicsWorld.cpp         the public class: registration, settings, the world system hooks.
 #include <btBulletDynamicsCommon.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>

@@ -1,5 +1,8 @@
 #include "engine/scene/Layers.h"
 
+#include "engine/base/Log.h"
+#include "engine/base/Text.h"
+
 namespace engine {
 
 std::array<std::string, Layers::kCount>& Layers::Table() {
@@ -12,7 +15,11 @@ std::array<std::string, Layers::kCount>& Layers::Table() {
 }
 
 void Layers::Define(int index, std::string name) {
-    if (IsValid(index)) Table()[index] = std::move(name);
+    if (!IsValid(index)) {
+        Log::Error(Cat("Layers::Define: layer ", index, " (\"", name, "\") is outside 0..", kMax));
+        return;
+    }
+    Table()[index] = std::move(name);
 }
 
 int Layers::NameToLayer(std::string_view name) {

@@ -2,7 +2,8 @@
 // Names of the object layers (0 to Layers::kCount - 1). Physics filters by layer masks, one
 // bit per layer; files may name layers. The engine names only layer 0 ("Default"); the game
 // defines the rest at start-up. Layers::IsValid is the one test of a layer index that comes
-// from outside (scene files, GameObject::SetLayer, the collision matrix).
+// from outside (scene files, GameObject::SetLayer, Define, the collision matrix); a bad one is
+// refused with an error.
 #include <array>
 #include <cstdint>
 #include <string>

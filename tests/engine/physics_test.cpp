@@ -287,6 +287,8 @@ TEST_F(PhysicsTest, ALayerOutsideTheRangeIsRefusedWithOneError) {
         {"negative", [&] { o->SetLayer(-1); }, objectError + "-1 is outside 0..31"},
         {"matrix, first", [&] { physics.SetLayerCollision(Layers::kCount, 0, false); }, matrixError},
         {"matrix, second", [&] { physics.SetLayerCollision(0, -1, false); }, matrixError},
+        {"named", [&] { Layers::Define(Layers::kCount, "Lava"); },
+         "[E] Layers::Define: layer 32 (\"Lava\") is outside 0..31"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,6 +298,7 @@ TEST_F(PhysicsTest, ALayerOutsideTheRangeIsRefusedWithOneError) {
         EXPECT_TRUE(log.Contains(c.error));
         EXPECT_EQ(o->Layer(), 3);
         for (int layer = 0; layer < Layers::kCount; ++layer) EXPECT_TRUE(physics.GetLayerCollision(0, layer));
+        EXPECT_EQ(Layers::NameToLayer("Lava"), -1);
     }
     EXPECT_FALSE(physics.GetLayerCollision(0, Layers::kCount));
     testsupport::LogCapture log;
