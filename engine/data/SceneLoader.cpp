@@ -155,7 +155,7 @@ void SceneLoader::ApplyEntry(GameObject& object, const Json& entry, Context& ctx
             if (layer < 0) ctx.FailAt(where + "/layer", "unknown layer " + Quote(it->get<std::string>()));
         } else if (it->is_number_integer()) {
             layer = it->get<int>();
-            if (layer < 0 || layer > 31) ctx.FailAt(where + "/layer", "layer outside 0..31");
+            if (!Layers::IsValid(layer)) ctx.FailAt(where + "/layer", Cat("layer outside 0..", Layers::kMax));
         } else {
             ctx.FailAt(where + "/layer", "expected a layer name or index");
         }

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "engine/base/MathTypes.h"
+#include "engine/scene/Layers.h"
 #include "engine/scene/WorldSystem.h"
 
 namespace engine {
@@ -73,8 +74,9 @@ public:
     Vec3 Gravity() const { return _gravity; }
     void SetGravity(const Vec3& gravity);
 
-    // The 32 x 32 layer collision matrix; every pair collides until told otherwise. Applies
-    // to contacts and triggers alike, not to queries (they take their own mask).
+    // The layer collision matrix, Layers::kCount by Layers::kCount; every pair collides until
+    // told otherwise. Applies to contacts and triggers alike, not to queries (they take their
+    // own mask). A layer outside the range is refused with an error.
     void SetLayerCollision(int layerA, int layerB, bool collide);
     bool GetLayerCollision(int layerA, int layerB) const;
 
@@ -130,7 +132,7 @@ private:
 
     std::unique_ptr<Impl> _impl;
     Vec3 _gravity{0.0f, -9.81f, 0.0f};
-    std::array<std::uint32_t, 32> _layerMasks;
+    std::array<std::uint32_t, Layers::kCount> _layerMasks; // bit j of [i]: layers i and j collide
     World* _world = nullptr;
     const Scene* _adopted = nullptr;
     double _accumulator = 0.0;

@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Text.h"
+#include "engine/scene/Layers.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -18,8 +19,8 @@ GameObject::~GameObject() {
 }
 
 void GameObject::SetLayer(int layer) {
-    if (layer < 0 || layer > 31) {
-        Log::Error(Cat("GameObject \"", _name, "\": layer ", layer, " is outside 0..31"));
+    if (!Layers::IsValid(layer)) {
+        Log::Error(Cat("GameObject \"", _name, "\": layer ", layer, " is outside 0..", Layers::kMax));
         return;
     }
     if (layer == _layer) return;

@@ -29,7 +29,7 @@ public:
     const std::string& Tag() const { return _tag; }
     void SetTag(std::string tag) { _tag = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return _tag == tag; }
-    // Layer index 0..31; names live in Layers.
+    // Layer index 0..Layers::kMax; names live in Layers. A bad index is refused with an error.
     int Layer() const { return _layer; }
     void SetLayer(int layer);
 

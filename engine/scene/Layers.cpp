@@ -1,10 +1,13 @@
 #include "engine/scene/Layers.h"
 
+#include "engine/base/Log.h"
+#include "engine/base/Text.h"
+
 namespace engine {
 
-std::array<std::string, 32>& Layers::Table() {
-    static std::array<std::string, 32> table = [] {
-        std::array<std::string, 32> t;
+std::array<std::string, Layers::kCount>& Layers::Table() {
+    static std::array<std::string, kCount> table = [] {
+        std::array<std::string, kCount> t;
         t[0] = "Default";
         return t;
     }();
@@ -12,20 +15,24 @@ std::array<std::string, 32>& Layers::Table() {
 }
 
 void Layers::Define(int index, std::string name) {
-    if (index >= 0 && index < 32) Table()[index] = std::move(name);
+    if (!IsValid(index)) {
+        Log::Error(Cat("Layers::Define: layer ", index, " (\"", name, "\") is outside 0..", kMax));
+        return;
+    }
+    Table()[index] = std::move(name);
 }
 
 int Layers::NameToLayer(std::string_view name) {
     if (name.empty()) return -1;
     const auto& t = Table();
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < kCount; ++i)
         if (t[i] == name) return i;
     return -1;
 }
 
 const std::string& Layers::LayerToName(int index) {
     static const std::string none;
-    return index >= 0 && index < 32 ? Table()[index] : none;
+    return IsValid(index) ? Table()[index] : none;
 }
 
 } // namespace engine

@@ -16,7 +16,9 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/RenderComponents.h"
+#include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -267,6 +269,44 @@ TEST_F(PhysicsTest, LayerMatrixDecidesWhichLayersCollide) {
     Run(1.5f);
     EXPECT_LT(ghost->transform().Position().y, -1.0f);
     EXPECT_NEAR(solid->transform().Position().y, 0.5f, 0.03f);
+}
+
+// A layer index from outside the range is refused with one error and changes nothing; the
+// highest layer is accepted.
+TEST_F(PhysicsTest, ALayerOutsideTheRangeIsRefusedWithOneError) {
+    GameObject* o = Make("post", Vec3(0.0f), 3);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::string error;
+    };
+    const std::string objectError = "[E] GameObject \"post\": layer ";
+    const std::string matrixError = "[E] PhysicsWorld::SetLayerCollision: layers must lie in 0..31";
+    const Case cases[] = {
+        {"one past the last", [&] { o->SetLayer(Layers::kCount); }, objectError + "32 is outside 0..31"},
+        {"negative", [&] { o->SetLayer(-1); }, objectError + "-1 is outside 0..31"},
+        {"matrix, first", [&] { physics.SetLayerCollision(Layers::kCount, 0, false); }, matrixError},
+        {"matrix, second", [&] { physics.SetLayerCollision(0, -1, false); }, matrixError},
+        {"named", [&] { Layers::Define(Layers::kCount, "Lava"); },
+         "[E] Layers::Define: layer 32 (\"Lava\") is outside 0..31"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        c.act();
+        EXPECT_EQ(log.CountLevel('E'), 1);
+        EXPECT_TRUE(log.Contains(c.error));
+        EXPECT_EQ(o->Layer(), 3);
+        for (int layer = 0; layer < Layers::kCount; ++layer) EXPECT_TRUE(physics.GetLayerCollision(0, layer));
+        EXPECT_EQ(Layers::NameToLayer("Lava"), -1);
+    }
+    EXPECT_FALSE(physics.GetLayerCollision(0, Layers::kCount));
+    testsupport::LogCapture log;
+    o->SetLayer(Layers::kMax);
+    physics.SetLayerCollision(Layers::kMax, 0, false);
+    EXPECT_EQ(log.CountLevel('E'), 0);
+    EXPECT_EQ(o->Layer(), Layers::kMax);
+    EXPECT_FALSE(physics.GetLayerCollision(0, Layers::kMax));
 }
 
 TEST_F(PhysicsTest, ChangedFieldsAndLayersReachTheSimulationAtTheNextStep) {

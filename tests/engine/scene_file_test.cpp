@@ -134,6 +134,7 @@ TEST_F(SceneFileTest, FaultsNameTheFileThePlaceAndTheProblemAndBuildNothing) {
         {"self-template", R"({"objects": [{"template": "model/self-template"}]})", "/objects/0/template",
          "contains itself"},
         {"bad-layer", R"({"objects": [{"layer": "Lava"}]})", "/objects/0/layer", "unknown layer"},
+        {"layer-past-last", R"({"objects": [{"layer": 32}]})", "/objects/0/layer", "layer outside 0..31"},
         {"bad-override", R"({"objects": [{"template": "model/Row", "overrides": {"Nope": {}}}]})",
          "/objects/0/overrides/Nope", "no object at path"},
         {"two-roots", R"({"objects": [{"name": "A"}, {"name": "B"}]})", "/objects", "exactly one object"},
