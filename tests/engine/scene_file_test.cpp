@@ -133,6 +133,12 @@ TEST_F(SceneFileTest, FaultsNameTheFileThePlaceAndTheProblemAndBuildNothing) {
         {"missing-template", R"({"objects": [{"template": "model/Gone"}]})", "/objects/0/template", "cannot open"},
         {"self-template", R"({"objects": [{"template": "model/self-template"}]})", "/objects/0/template",
          "contains itself"},
+        // Keys that look like object keys are still unknown, and a key is checked before any value.
+        {"near-key", R"({"objects": [{"nmae": "A"}]})", "/objects/0/nmae", "unknown key \"nmae\""},
+        {"short-key", R"({"objects": [{"child": []}]})", "/objects/0/child", "unknown key \"child\""},
+        {"empty-key", R"({"objects": [{"": 1}]})", "/objects/0/", "unknown key \"\""},
+        {"key-before-value", R"({"objects": [{"layer": "Lava", "templates": "x"}]})", "/objects/0/templates",
+         "unknown key \"templates\""},
         {"bad-layer", R"({"objects": [{"layer": "Lava"}]})", "/objects/0/layer", "unknown layer"},
         {"layer-past-last", R"({"objects": [{"layer": 32}]})", "/objects/0/layer", "layer outside 0..31"},
         {"bad-override", R"({"objects": [{"template": "model/Row", "overrides": {"Nope": {}}}]})",
