@@ -58,8 +58,23 @@ struct SceneLoader::Context final : FieldReader {
 
     std::vector<std::size_t> steps; // lengths of `where` before each Enter
 
-    [[noreturn]] void Fail(const std::string& what) const override { throw LoadError(file, where, what); }
+    // The place of the value being read is its parent's place and its key, joined only when a
+    // fault names it or the read steps inside: most values are read without either.
+    void ReadingAt(std::string_view parent, std::string_view key) {
+        _parent = parent;
+        _key = key;
+        _joined = false;
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const override {
+        if (!_joined) throw LoadError(file, Cat(_parent, "/", _key), what);
+        throw LoadError(file, where, what);
+    }
     void Enter(const std::string& step) override {
+        if (!_joined) {
+            where.assign(_parent).append("/").append(_key);
+            _joined = true;
+        }
         steps.push_back(where.size());
         where += "/" + step;
     }
@@ -73,6 +88,10 @@ struct SceneLoader::Context final : FieldReader {
         if (!target) Fail("broken reference: no object at " + Quote(path));
         return *target;
     }
+
+private:
+    std::string_view _parent, _key;
+    bool _joined = true;
 };
 
 std::shared_ptr<const Json> SceneLoader::Parse(const std::string& file) {
@@ -161,7 +180,7 @@ void SceneLoader::ApplyEntry(GameObject& object, const Json& entry, Context& ctx
     }
     auto read = [&](ObjectKey key, auto& value) {
         if (!values[key]) return false;
-        ctx.where.assign(where).append("/").append(kObjectKeyNames[key]);
+        ctx.ReadingAt(where, kObjectKeyNames[key]);
         FieldCodec<std::decay_t<decltype(value)>>::Read(*values[key], value, ctx);
         return true;
     };
@@ -281,7 +300,7 @@ void SceneLoader::ReadFields(Context& ctx, const std::vector<std::unique_ptr<Gam
     ctx.roots = &rootList;
     // In file order, so a field set twice keeps the later value.
     for (const PendingField& pending : ctx.fields) {
-        ctx.where.assign(ctx.places[pending.place]).append("/").append(*pending.key);
+        ctx.ReadingAt(ctx.places[pending.place], *pending.key);
         pending.field->read(*pending.component, *pending.value, ctx);
     }
     ctx.fields.clear();

@@ -126,6 +126,11 @@ TEST_F(SceneFileTest, FaultsNameTheFileThePlaceAndTheProblemAndBuildNothing) {
          "/objects/0/children/0/components/1/count", "expected an integer"},
         {"enabled-not-bool", R"({"objects": [{"components": [{"type": "Widget", "count": 1}, {"type": "Widget", "enabled": 1}]}]})",
          "/objects/0/components/1/enabled", "expected true or false"},
+        // A fault inside a list names the element; the next field is placed afresh after it.
+        {"list-element", R"({"objects": [{"components": [{"type": "Widget", "ids": [1, "x"]}]}]})",
+         "/objects/0/components/0/ids/1", "expected an integer"},
+        {"after-list", R"({"objects": [{"components": [{"type": "Widget", "ids": [1, 2], "text": 3}]}]})",
+         "/objects/0/components/0/text", "expected a string"},
         {"broken-ref", R"({"objects": [{"name": "A", "components": [{"type": "Widget", "target": "A/Gone"}]}]})",
          "/objects/0/components/0/target", "broken reference: no object at \"A/Gone\""},
         {"ref-wrong-kind", R"({"objects": [{"name": "A", "children": [{"name": "B"}],
