@@ -27,7 +27,7 @@ ComponentType& ComponentRegistry::Insert(std::string name, std::type_index type)
 }
 
 const ComponentType* ComponentRegistry::Find(std::string_view name) const {
-    auto it = _byName.find(std::string(name));
+    auto it = _byName.find(name);
     return it == _byName.end() ? nullptr : it->second;
 }
 

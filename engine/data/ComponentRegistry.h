@@ -109,7 +109,12 @@ private:
     ComponentType& Insert(std::string name, std::type_index type);
 
     std::vector<std::unique_ptr<ComponentType>> _types;
-    std::unordered_map<std::string, ComponentType*> _byName;
+    // Looked up by a string_view without making a string: a build looks up every component entry.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, ComponentType*, NameHash, std::equal_to<>> _byName;
     std::unordered_map<std::type_index, ComponentType*> _byType;
 };
 

@@ -21,11 +21,28 @@ struct PendingField {
     std::size_t place;      // index into the context's component places
 };
 
-const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                   "components", "children", "template", "overrides"};
+// The keys an object entry may hold, in the order ApplyEntry applies them.
+enum ObjectKey { kName, kTag, kLayer, kPosition, kRotation, kScale, kComponents, kChildren, kOverrides, kActive, kKeyCount };
+const char* const kObjectKeyNames[kKeyCount] = {"name",  "tag",        "layer",    "position",  "rotation",
+                                                "scale", "components", "children", "overrides", "active"};
 
-bool IsObjectKey(const std::string& key) {
-    return std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) != std::end(kObjectKeys);
+// The object key `key` is, or -1 ("template" is read by BuildObject and counts as known).
+// Every key of every object passes here, so the first letter picks the one name to compare.
+int ObjectKeyOf(const std::string& key) {
+    auto is = [&](int k) { return key == kObjectKeyNames[k] ? k : -1; };
+    if (key.empty()) return -1;
+    switch (key[0]) {
+    case 'n': return is(kName);
+    case 't': return key == "template" ? kKeyCount : is(kTag);
+    case 'l': return is(kLayer);
+    case 'p': return is(kPosition);
+    case 'r': return is(kRotation);
+    case 's': return is(kScale);
+    case 'c': return key.size() == 8 ? is(kChildren) : is(kComponents);
+    case 'o': return is(kOverrides);
+    case 'a': return is(kActive);
+    default: return -1;
+    }
 }
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
@@ -41,8 +58,23 @@ struct SceneLoader::Context final : FieldReader {
 
     std::vector<std::size_t> steps; // lengths of `where` before each Enter
 
-    [[noreturn]] void Fail(const std::string& what) const override { throw LoadError(file, where, what); }
+    // The place of the value being read is its parent's place and its key, joined only when a
+    // fault names it or the read steps inside: most values are read without either.
+    void ReadingAt(std::string_view parent, std::string_view key) {
+        _parent = parent;
+        _key = key;
+        _joined = false;
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const override {
+        if (!_joined) throw LoadError(file, Cat(_parent, "/", _key), what);
+        throw LoadError(file, where, what);
+    }
     void Enter(const std::string& step) override {
+        if (!_joined) {
+            where.assign(_parent).append("/").append(_key);
+            _joined = true;
+        }
         steps.push_back(where.size());
         where += "/" + step;
     }
@@ -56,6 +88,10 @@ struct SceneLoader::Context final : FieldReader {
         if (!target) Fail("broken reference: no object at " + Quote(path));
         return *target;
     }
+
+private:
+    std::string_view _parent, _key;
+    bool _joined = true;
 };
 
 std::shared_ptr<const Json> SceneLoader::Parse(const std::string& file) {
@@ -135,26 +171,31 @@ std::unique_ptr<GameObject> SceneLoader::BuildObject(const Json& entry, Context&
 
 void SceneLoader::ApplyEntry(GameObject& object, const Json& entry, Context& ctx, const std::string& where,
                              bool isInstance) {
-    for (auto it = entry.begin(); it != entry.end(); ++it)
-        if (!IsObjectKey(it.key())) ctx.FailAt(where + "/" + it.key(), "unknown key " + Quote(it.key()));
-    auto read = [&](const char* key, auto& value) {
-        auto it = entry.find(key);
-        if (it == entry.end()) return false;
-        ctx.where.assign(where).append("/").append(key);
-        FieldCodec<std::decay_t<decltype(value)>>::Read(*it, value, ctx);
+    // One pass over the entry's keys finds each known value and the first unknown key.
+    const Json* values[kKeyCount] = {};
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+        const int key = ObjectKeyOf(it.key());
+        if (key < 0) ctx.FailAt(where + "/" + it.key(), "unknown key " + Quote(it.key()));
+        if (key < kKeyCount) values[key] = &*it;
+    }
+    auto read = [&](ObjectKey key, auto& value) {
+        if (!values[key]) return false;
+        ctx.ReadingAt(where, kObjectKeyNames[key]);
+        FieldCodec<std::decay_t<decltype(value)>>::Read(*values[key], value, ctx);
         return true;
     };
     std::string text;
-    if (read("name", text)) object.SetName(text);
+    if (read(kName, text)) object.SetName(std::move(text));
     else if (!isInstance) object.SetName("GameObject");
-    if (read("tag", text)) object.SetTag(text);
-    if (auto it = entry.find("layer"); it != entry.end()) {
+    if (read(kTag, text)) object.SetTag(std::move(text));
+    if (const Json* layerValue = values[kLayer]) {
         int layer = -1;
-        if (it->is_string()) {
-            layer = Layers::NameToLayer(it->get<std::string>());
-            if (layer < 0) ctx.FailAt(where + "/layer", "unknown layer " + Quote(it->get<std::string>()));
-        } else if (it->is_number_integer()) {
-            layer = it->get<int>();
+        if (layerValue->is_string()) {
+            const std::string& name = layerValue->get_ref<const std::string&>();
+            layer = Layers::NameToLayer(name);
+            if (layer < 0) ctx.FailAt(where + "/layer", "unknown layer " + Quote(name));
+        } else if (layerValue->is_number_integer()) {
+            layer = layerValue->get<int>();
             if (!Layers::IsValid(layer)) ctx.FailAt(where + "/layer", Cat("layer outside 0..", Layers::kMax));
         } else {
             ctx.FailAt(where + "/layer", "expected a layer name or index");
@@ -162,24 +203,29 @@ void SceneLoader::ApplyEntry(GameObject& object, const Json& entry, Context& ctx
         object.SetLayer(layer);
     }
     Vec3 v;
-    if (read("position", v)) object.transform().SetLocalPosition(v);
+    if (read(kPosition, v)) object.transform().SetLocalPosition(v);
     Quat q;
-    if (read("rotation", q)) object.transform().SetLocalRotation(q);
-    if (read("scale", v)) object.transform().SetLocalScale(v);
+    if (read(kRotation, q)) object.transform().SetLocalRotation(q);
+    if (read(kScale, v)) object.transform().SetLocalScale(v);
 
-    if (auto it = entry.find("components"); it != entry.end())
-        ApplyComponents(object, *it, ctx, where + "/components", isInstance);
+    if (const Json* components = values[kComponents])
+        ApplyComponents(object, *components, ctx, where + "/components", isInstance);
 
-    if (auto it = entry.find("children"); it != entry.end()) {
-        if (!it->is_array()) ctx.FailAt(where + "/children", "expected an array of objects");
-        for (std::size_t i = 0; i < it->size(); ++i)
-            object.transform().AdoptChild(BuildObject((*it)[i], ctx, Cat(where, "/children/", i)));
+    if (const Json* children = values[kChildren]) {
+        if (!children->is_array()) ctx.FailAt(where + "/children", "expected an array of objects");
+        std::string at = where + "/children/";
+        const std::size_t prefix = at.size();
+        for (std::size_t i = 0; i < children->size(); ++i) {
+            at.resize(prefix);
+            at += std::to_string(i);
+            object.transform().AdoptChild(BuildObject((*children)[i], ctx, at));
+        }
     }
 
-    if (auto it = entry.find("overrides"); it != entry.end()) {
+    if (const Json* overrides = values[kOverrides]) {
         if (!isInstance) ctx.FailAt(where + "/overrides", "overrides are for template instances");
-        if (!it->is_object()) ctx.FailAt(where + "/overrides", "expected an object of paths");
-        for (auto o = it->begin(); o != it->end(); ++o) {
+        if (!overrides->is_object()) ctx.FailAt(where + "/overrides", "expected an object of paths");
+        for (auto o = overrides->begin(); o != overrides->end(); ++o) {
             const std::string at = where + "/overrides/" + o.key();
             Transform* target = object.transform().Find(o.key());
             if (!target) ctx.FailAt(at, "no object at path " + Quote(o.key()) + " inside the instance");
@@ -190,19 +236,22 @@ void SceneLoader::ApplyEntry(GameObject& object, const Json& entry, Context& ctx
     }
 
     bool active = true;
-    if (read("active", active)) object.SetActive(active);
+    if (read(kActive, active)) object.SetActive(active);
 }
 
 void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context& ctx, const std::string& where,
                                   bool merge) {
     if (!list.is_array()) ctx.FailAt(where, "expected an array of components");
+    std::string at = where + "/";
+    const std::size_t prefix = at.size();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json& entry = list[i];
-        std::string at = Cat(where, "/", i);
+        at.resize(prefix);
+        at += std::to_string(i);
         if (!entry.is_object()) ctx.FailAt(at, "expected an object with \"type\"");
         auto typeIt = entry.find("type");
         if (typeIt == entry.end() || !typeIt->is_string()) ctx.FailAt(at + "/type", "expected a component type name");
-        const std::string typeName = typeIt->get<std::string>();
+        const std::string& typeName = typeIt->get_ref<const std::string&>();
         const ComponentType* type = _registry.Find(typeName);
         if (!type) ctx.FailAt(at + "/type", "unknown component type " + Quote(typeName));
 
@@ -230,7 +279,7 @@ void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context&
             ctx.fields.push_back({component, field, &*f, &key, place});
             hasFields = true;
         }
-        if (hasFields) ctx.places.push_back(std::move(at));
+        if (hasFields) ctx.places.push_back(at);
     }
 }
 
@@ -251,7 +300,7 @@ void SceneLoader::ReadFields(Context& ctx, const std::vector<std::unique_ptr<Gam
     ctx.roots = &rootList;
     // In file order, so a field set twice keeps the later value.
     for (const PendingField& pending : ctx.fields) {
-        ctx.where.assign(ctx.places[pending.place]).append("/").append(*pending.key);
+        ctx.ReadingAt(ctx.places[pending.place], *pending.key);
         pending.field->read(*pending.component, *pending.value, ctx);
     }
     ctx.fields.clear();
