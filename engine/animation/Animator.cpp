@@ -68,6 +68,16 @@ void Animator::Reset() const {
     _state = -1;
     if (!_controller) return;
     for (const auto& p : _controller->parameters) _values.push_back(p.defaultValue);
+    // Per state, the transitions that may leave it, in the order they are tried: those from
+    // any state first (one into the state itself only if it may restart it), then its own.
+    const AnimatorController& c = *_controller;
+    _leaving.assign(c.states.size(), {});
+    for (std::size_t s = 0; s < c.states.size(); ++s) {
+        for (const auto& t : c.transitions)
+            if (t.from == AnimatorTransition::kAnyState && (t.to != int(s) || t.toSelf)) _leaving[s].push_back(&t);
+        for (const auto& t : c.transitions)
+            if (t.from == int(s)) _leaving[s].push_back(&t);
+    }
     Enter(_controller->defaultState, 0);
 }
 
@@ -160,23 +170,16 @@ void Animator::LateUpdate() {
 }
 
 void Animator::TakeTransition() {
-    const AnimatorController& c = *_controller;
-    auto holds = [&](const AnimatorTransition& t) {
-        if (t.hasExitTime && NormalizedTime() < t.exitTime) return false;
-        for (const auto& cond : t.conditions)
-            if (!cond.Holds(_values[std::size_t(cond.parameter)])) return false;
-        return true;
-    };
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& t : c.transitions) {
-            const bool fromAny = t.from == AnimatorTransition::kAnyState;
-            if (pass == 0 ? !fromAny || (t.to == _state && !t.toSelf) : t.from != _state) continue;
-            if (!holds(t)) continue;
-            for (const auto& cond : t.conditions)
-                if (cond.op == ConditionOp::Set) _values[std::size_t(cond.parameter)] = 0;
-            Enter(t.to, 0);
-            return;
-        }
+    const double length = _controller->states[std::size_t(_state)].clip.length;
+    for (const AnimatorTransition* t : _leaving[std::size_t(_state)]) {
+        if (t->hasExitTime && float(_time / length) < t->exitTime) continue;
+        if (!std::all_of(t->conditions.begin(), t->conditions.end(),
+                         [&](const AnimatorCondition& c) { return c.Holds(_values[std::size_t(c.parameter)]); }))
+            continue;
+        for (const auto& cond : t->conditions)
+            if (cond.op == ConditionOp::Set) _values[std::size_t(cond.parameter)] = 0;
+        Enter(t->to, 0);
+        return;
     }
 }
 

@@ -113,6 +113,8 @@ private:
     mutable bool _fromStart = true; // the next advance includes time 0
     mutable unsigned _entries = 0;  // counts state entries, to notice one made by a handler
     mutable std::unordered_set<std::string> _warned;
+    // Per state of the controller, the transitions TakeTransition tries, in order.
+    mutable std::vector<std::vector<const AnimatorTransition*>> _leaving;
 
     std::unordered_map<std::string, std::vector<Handler>> _handlers;
     std::unordered_map<std::string, Handle<GameObject>> _parts; // by path, as first found

@@ -182,13 +182,34 @@ TEST_F(AnimationTest, ConditionOpsExitTimeAndTriggers) {
          R"([{"from": "A", "to": "B", "conditions": [{"parameter": "T", "op": "set"}]},
              {"from": "B", "to": "A", "conditions": [{"parameter": "T", "op": "set"}]}])",
          [](Animator& a) { a.SetTrigger("T"); }, 2, "B"},
+        // Order: transitions from any state before the current state's own, each in file order.
+        {"any state first",
+         R"([{"from": "A", "to": "B", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]},
+             {"from": "*", "to": "C", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]}])",
+         setInt(1), 1, "C"},
+        {"any state skips the current one",
+         R"([{"from": "*", "to": "A", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]},
+             {"from": "A", "to": "B", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]}])",
+         setInt(1), 1, "B"},
+        {"any state restarts the current one when it may",
+         R"([{"from": "*", "to": "A", "toSelf": true, "conditions": [{"parameter": "I", "op": "equals", "value": 1}]},
+             {"from": "A", "to": "B", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]}])",
+         setInt(1), 3, "A"},
+        {"another state's own is not taken",
+         R"([{"from": "B", "to": "C", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]}])", setInt(1), 1,
+         "A"},
+        {"then from the state entered",
+         R"([{"from": "A", "to": "B", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]},
+             {"from": "B", "to": "C", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]}])",
+         setInt(1), 2, "C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string json = R"({"parameters": [{"name": "I", "type": "int"}, {"name": "F", "type": "bool"},
                                                     {"name": "T", "type": "trigger"}],
             "states": [{"name": "A", "clip": {"length": 1, "loop": true}},
-                       {"name": "B", "clip": {"length": 1, "loop": true}}],
+                       {"name": "B", "clip": {"length": 1, "loop": true}},
+                       {"name": "C", "clip": {"length": 1, "loop": true}}],
             "transitions": )" + c.transitions + "}";
         GameObject* object = world->CreateObject("Animated");
         auto* animator = object->AddComponent<Animator>();
