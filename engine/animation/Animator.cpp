@@ -73,11 +73,15 @@ void Animator::Reset() const {
     const AnimatorController& c = *_controller;
     _leaving.assign(c.states.size(), {});
     for (std::size_t s = 0; s < c.states.size(); ++s) {
+        Leaving& leaving = _leaving[s];
         for (const auto& t : c.transitions)
-            if (t.from == AnimatorTransition::kAnyState && (t.to != int(s) || t.toSelf)) _leaving[s].push_back(&t);
+            if (t.from == AnimatorTransition::kAnyState && (t.to != int(s) || t.toSelf)) leaving.tried.push_back(&t);
         for (const auto& t : c.transitions)
-            if (t.from == int(s)) _leaving[s].push_back(&t);
+            if (t.from == int(s)) leaving.tried.push_back(&t);
+        leaving.timed = std::any_of(leaving.tried.begin(), leaving.tried.end(),
+                                    [](const AnimatorTransition* t) { return t->hasExitTime; });
     }
+    _stillState = -1;
     Enter(_controller->defaultState, 0);
 }
 
@@ -170,8 +174,12 @@ void Animator::LateUpdate() {
 }
 
 void Animator::TakeTransition() {
+    const Leaving& leaving = _leaving[std::size_t(_state)];
+    // Nothing was taken from this state with these values last time, and no exit time can
+    // have come since: nothing would be taken now.
+    if (!leaving.timed && _stillState == _state && _stillValues == _values) return;
     const double length = _controller->states[std::size_t(_state)].clip.length;
-    for (const AnimatorTransition* t : _leaving[std::size_t(_state)]) {
+    for (const AnimatorTransition* t : leaving.tried) {
         if (t->hasExitTime && float(_time / length) < t->exitTime) continue;
         if (!std::all_of(t->conditions.begin(), t->conditions.end(),
                          [&](const AnimatorCondition& c) { return c.Holds(_values[std::size_t(c.parameter)]); }))
@@ -181,6 +189,8 @@ void Animator::TakeTransition() {
         Enter(t->to, 0);
         return;
     }
+    _stillState = _state;
+    _stillValues = _values;
 }
 
 void Animator::Evaluate(float deltaTime) {

@@ -221,6 +221,38 @@ TEST_F(AnimationTest, ConditionOpsExitTimeAndTriggers) {
     }
 }
 
+// Quiet frames in between change nothing: a later change of a value, or another state
+// entered by Play, is tested at the next evaluation.
+TEST_F(AnimationTest, TransitionsSeeValuesAndStatesChangedAfterQuietFrames) {
+    const std::string json = R"({"parameters": [{"name": "I", "type": "int"}],
+        "states": [{"name": "A", "clip": {"length": 1, "loop": true}},
+                   {"name": "B", "clip": {"length": 1, "loop": true}},
+                   {"name": "C", "clip": {"length": 1, "loop": true}}],
+        "transitions": [{"from": "A", "to": "B", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]},
+                        {"from": "C", "to": "A", "conditions": [{"parameter": "I", "op": "equals", "value": 0}]}]})";
+    GameObject* object = world->CreateObject("Animated");
+    auto* animator = object->AddComponent<Animator>();
+    animator->UseController(AnimatorController::FromJson(Json::parse(json), "inline"));
+    Step(3);
+    EXPECT_EQ(animator->CurrentStateName(), "A");
+    animator->SetInteger("I", 1);
+    Step();
+    EXPECT_EQ(animator->CurrentStateName(), "B");
+    animator->SetInteger("I", 0);
+    Step(2);
+    EXPECT_EQ(animator->CurrentStateName(), "B");
+    animator->Play("C");
+    Step();
+    EXPECT_EQ(animator->CurrentStateName(), "A");
+    // A new controller brings its own transitions.
+    animator->UseController(AnimatorController::FromJson(Json::parse(R"({"parameters": [{"name": "I", "type": "int"}],
+        "states": [{"name": "A", "clip": {"length": 1}}, {"name": "D", "clip": {"length": 1}}],
+        "transitions": [{"from": "A", "to": "D", "conditions": [{"parameter": "I", "op": "equals", "value": 0}]}]})"),
+                                                         "inline"));
+    Step();
+    EXPECT_EQ(animator->CurrentStateName(), "D");
+}
+
 TEST_F(AnimationTest, EventsFireOncePerPassAtAnySpeed) {
     struct Case {
         float speed;
