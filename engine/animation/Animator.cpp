@@ -248,15 +248,18 @@ void Animator::Evaluate(float deltaTime) {
 
 void Animator::ApplyPose(const AnimationClip& clip, float clipTime) {
     auto entry = std::find_if(_clipParts.begin(), _clipParts.end(), [&](const ClipParts& c) { return c.clip == &clip; });
-    if (entry == _clipParts.end()) entry = _clipParts.insert(_clipParts.end(), {&clip, std::vector<Handle<GameObject>>(clip.tracks.size())});
+    if (entry == _clipParts.end())
+        entry = _clipParts.insert(_clipParts.end(), {&clip, std::vector<Handle<GameObject>>(clip.tracks.size()),
+                                                     std::vector<std::size_t>(clip.tracks.size(), 0)});
     for (std::size_t i = 0; i < clip.tracks.size(); ++i) {
         const AnimationTrack& track = clip.tracks[i];
         Transform* part = PartOf(track, entry->parts[i]);
         if (!part) continue;
+        std::size_t* hint = &entry->keyHints[i];
         switch (track.property) {
-        case TrackProperty::Position: part->SetLocalPosition(track.SampleVector(clipTime)); break;
-        case TrackProperty::Rotation: part->SetLocalRotation(track.SampleRotation(clipTime)); break;
-        case TrackProperty::Scale: part->SetLocalScale(track.SampleVector(clipTime)); break;
+        case TrackProperty::Position: part->SetLocalPosition(track.SampleVector(clipTime, hint)); break;
+        case TrackProperty::Rotation: part->SetLocalRotation(track.SampleRotation(clipTime, hint)); break;
+        case TrackProperty::Scale: part->SetLocalScale(track.SampleVector(clipTime, hint)); break;
         }
     }
 }

@@ -130,6 +130,7 @@ private:
     struct ClipParts {
         const AnimationClip* clip;
         std::vector<Handle<GameObject>> parts;
+        std::vector<std::size_t> keyHints; // each track's keys last sampled between
     };
     std::vector<ClipParts> _clipParts;
 };

@@ -339,6 +339,7 @@ TEST(AnimationTrackTest, RotationSamplesMatchSlerpOfTheirKeysBitForBit) {
     const auto controller = AnimatorController::FromJson(json, "inline");
     const AnimationTrack& track = controller->states[0].clip.tracks[0];
     ASSERT_TRUE(track.turnsPrepared);
+    std::size_t forward = 0; // a hint kept from sample to sample, as an animator keeps it
     for (float time = -0.5f; time <= 4.5f; time += 1.0f / 64.0f) {
         SCOPED_TRACE(time);
         std::size_t b = 0;
@@ -352,10 +353,13 @@ TEST(AnimationTrackTest, RotationSamplesMatchSlerpOfTheirKeysBitForBit) {
             const auto& kb = track.keys[b];
             expected = glm::slerp(ka.rotation, kb.rotation, (time - ka.time) / (kb.time - ka.time));
         }
-        const Quat got = track.SampleRotation(time);
-        EXPECT_EQ(std::memcmp(&got, &expected, sizeof(Quat)), 0)
-            << got.w << " " << got.x << " " << got.y << " " << got.z << " vs " << expected.w << " " << expected.x
-            << " " << expected.y << " " << expected.z;
+        // A hint from anywhere, right or stale, changes nothing.
+        std::size_t elsewhere = std::size_t(std::abs(time) * 7) % track.keys.size();
+        for (const Quat& got :
+             {track.SampleRotation(time), track.SampleRotation(time, &forward), track.SampleRotation(time, &elsewhere)})
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof(Quat)), 0)
+                << got.w << " " << got.x << " " << got.y << " " << got.z << " vs " << expected.w << " " << expected.x
+                << " " << expected.y << " " << expected.z;
     }
 }
 
