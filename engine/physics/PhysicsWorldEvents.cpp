@@ -45,10 +45,13 @@ void PhysicsWorld::Impl::CollectPairs(std::vector<PairEvent>& exits, std::vector
             const bool swap = e0->serial > e1->serial;
             ColliderEntry* a = swap ? e1 : e0;
             ColliderEntry* b = swap ? e0 : e1;
-            touches.push_back(Touch{PairKey(*a, *b), a, b, &cp, !swap});
+            touches.push_back(Touch{PairKey(*a, *b), std::uint32_t(touches.size()), a, b, &cp, !swap});
         }
     }
-    std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+    // By pair, and within a pair as Bullet listed the points (a stable sort, without the
+    // buffer one takes).
+    std::sort(touches.begin(), touches.end(),
+              [](const Touch& x, const Touch& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
 
     std::vector<PairRecord> nowTrigger = std::move(spareTriggerPairs), nowContact = std::move(spareContactPairs);
     nowTrigger.clear();

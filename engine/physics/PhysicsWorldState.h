@@ -327,6 +327,7 @@ struct PhysicsWorld::Impl : public btOverlapFilterCallback {
 
     struct Touch {
         std::uint64_t key;
+        std::uint32_t order; // place in the order Bullet gave the points
         ColliderEntry* a;
         ColliderEntry* b;
         const btManifoldPoint* point;
