@@ -68,6 +68,20 @@ void Animator::Reset() const {
     _state = -1;
     if (!_controller) return;
     for (const auto& p : _controller->parameters) _values.push_back(p.defaultValue);
+    // Per state, the transitions that may leave it, in the order they are tried: those from
+    // any state first (one into the state itself only if it may restart it), then its own.
+    const AnimatorController& c = *_controller;
+    _leaving.assign(c.states.size(), {});
+    for (std::size_t s = 0; s < c.states.size(); ++s) {
+        Leaving& leaving = _leaving[s];
+        for (const auto& t : c.transitions)
+            if (t.from == AnimatorTransition::kAnyState && (t.to != int(s) || t.toSelf)) leaving.tried.push_back(&t);
+        for (const auto& t : c.transitions)
+            if (t.from == int(s)) leaving.tried.push_back(&t);
+        leaving.timed = std::any_of(leaving.tried.begin(), leaving.tried.end(),
+                                    [](const AnimatorTransition* t) { return t->hasExitTime; });
+    }
+    _stillState = -1;
     Enter(_controller->defaultState, 0);
 }
 
@@ -160,24 +174,23 @@ void Animator::LateUpdate() {
 }
 
 void Animator::TakeTransition() {
-    const AnimatorController& c = *_controller;
-    auto holds = [&](const AnimatorTransition& t) {
-        if (t.hasExitTime && NormalizedTime() < t.exitTime) return false;
-        for (const auto& cond : t.conditions)
-            if (!cond.Holds(_values[std::size_t(cond.parameter)])) return false;
-        return true;
-    };
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& t : c.transitions) {
-            const bool fromAny = t.from == AnimatorTransition::kAnyState;
-            if (pass == 0 ? !fromAny || (t.to == _state && !t.toSelf) : t.from != _state) continue;
-            if (!holds(t)) continue;
-            for (const auto& cond : t.conditions)
-                if (cond.op == ConditionOp::Set) _values[std::size_t(cond.parameter)] = 0;
-            Enter(t.to, 0);
-            return;
-        }
+    const Leaving& leaving = _leaving[std::size_t(_state)];
+    // Nothing was taken from this state with these values last time, and no exit time can
+    // have come since: nothing would be taken now.
+    if (!leaving.timed && _stillState == _state && _stillValues == _values) return;
+    const double length = _controller->states[std::size_t(_state)].clip.length;
+    for (const AnimatorTransition* t : leaving.tried) {
+        if (t->hasExitTime && float(_time / length) < t->exitTime) continue;
+        if (!std::all_of(t->conditions.begin(), t->conditions.end(),
+                         [&](const AnimatorCondition& c) { return c.Holds(_values[std::size_t(c.parameter)]); }))
+            continue;
+        for (const auto& cond : t->conditions)
+            if (cond.op == ConditionOp::Set) _values[std::size_t(cond.parameter)] = 0;
+        Enter(t->to, 0);
+        return;
     }
+    _stillState = _state;
+    _stillValues = _values;
 }
 
 void Animator::Evaluate(float deltaTime) {
@@ -235,15 +248,18 @@ void Animator::Evaluate(float deltaTime) {
 
 void Animator::ApplyPose(const AnimationClip& clip, float clipTime) {
     auto entry = std::find_if(_clipParts.begin(), _clipParts.end(), [&](const ClipParts& c) { return c.clip == &clip; });
-    if (entry == _clipParts.end()) entry = _clipParts.insert(_clipParts.end(), {&clip, std::vector<Handle<GameObject>>(clip.tracks.size())});
+    if (entry == _clipParts.end())
+        entry = _clipParts.insert(_clipParts.end(), {&clip, std::vector<Handle<GameObject>>(clip.tracks.size()),
+                                                     std::vector<std::size_t>(clip.tracks.size(), 0)});
     for (std::size_t i = 0; i < clip.tracks.size(); ++i) {
         const AnimationTrack& track = clip.tracks[i];
         Transform* part = PartOf(track, entry->parts[i]);
         if (!part) continue;
+        std::size_t* hint = &entry->keyHints[i];
         switch (track.property) {
-        case TrackProperty::Position: part->SetLocalPosition(track.SampleVector(clipTime)); break;
-        case TrackProperty::Rotation: part->SetLocalRotation(track.SampleRotation(clipTime)); break;
-        case TrackProperty::Scale: part->SetLocalScale(track.SampleVector(clipTime)); break;
+        case TrackProperty::Position: part->SetLocalPosition(track.SampleVector(clipTime, hint)); break;
+        case TrackProperty::Rotation: part->SetLocalRotation(track.SampleRotation(clipTime, hint)); break;
+        case TrackProperty::Scale: part->SetLocalScale(track.SampleVector(clipTime, hint)); break;
         }
     }
 }

@@ -113,6 +113,16 @@ private:
     mutable bool _fromStart = true; // the next advance includes time 0
     mutable unsigned _entries = 0;  // counts state entries, to notice one made by a handler
     mutable std::unordered_set<std::string> _warned;
+    // Per state of the controller, the transitions TakeTransition tries, in order, and
+    // whether one of them waits for an exit time.
+    struct Leaving {
+        std::vector<const AnimatorTransition*> tried;
+        bool timed = false;
+    };
+    mutable std::vector<Leaving> _leaving;
+    // The state and values with which TakeTransition last found nothing to take (-1: none).
+    mutable int _stillState = -1;
+    std::vector<int> _stillValues;
 
     std::unordered_map<std::string, std::vector<Handler>> _handlers;
     std::unordered_map<std::string, Handle<GameObject>> _parts; // by path, as first found
@@ -120,6 +130,7 @@ private:
     struct ClipParts {
         const AnimationClip* clip;
         std::vector<Handle<GameObject>> parts;
+        std::vector<std::size_t> keyHints; // each track's keys last sampled between
     };
     std::vector<ClipParts> _clipParts;
 };

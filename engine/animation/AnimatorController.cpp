@@ -29,9 +29,11 @@ bool AnimatorCondition::Holds(int v) const {
 
 namespace {
 
-// The pair of keys around `time` and how far between them it lies.
+// The pair of keys around `time` and how far between them it lies. `hint` (may be null)
+// holds the first key of the pair found last; when it still brackets `time` no search is
+// made, and the answer is the same either way.
 template <class Key>
-void Bracket(const std::vector<Key>& keys, float time, std::size_t& a, std::size_t& b, float& t) {
+void Bracket(const std::vector<Key>& keys, float time, std::size_t& a, std::size_t& b, float& t, std::size_t* hint) {
     if (time <= keys.front().time) {
         a = b = 0;
         t = 0;
@@ -42,8 +44,13 @@ void Bracket(const std::vector<Key>& keys, float time, std::size_t& a, std::size
         t = 0;
         return;
     }
-    b = std::size_t(std::upper_bound(keys.begin(), keys.end(), time, [](float x, const Key& k) { return x < k.time; }) -
-                    keys.begin());
+    if (hint && *hint + 1 < keys.size() && keys[*hint].time <= time && time < keys[*hint + 1].time) {
+        b = *hint + 1; // the first key after `time`, as the search would find
+    } else {
+        b = std::size_t(std::upper_bound(keys.begin(), keys.end(), time, [](float x, const Key& k) { return x < k.time; }) -
+                        keys.begin());
+        if (hint) *hint = b - 1;
+    }
     a = b - 1;
     const float span = keys[b].time - keys[a].time;
     t = span > 0 ? (time - keys[a].time) / span : 0;
@@ -283,10 +290,10 @@ std::map<std::string, std::shared_ptr<const AnimatorController>>& Cache() {
 
 } // namespace
 
-Vec3 AnimationTrack::SampleVector(float time) const {
+Vec3 AnimationTrack::SampleVector(float time, std::size_t* hint) const {
     std::size_t a, b;
     float t;
-    Bracket(keys, time, a, b, t);
+    Bracket(keys, time, a, b, t, hint);
     return glm::mix(keys[a].value, keys[b].value, t);
 }
 
@@ -309,10 +316,10 @@ void AnimationTrack::PrepareTurns() {
     turnsPrepared = true;
 }
 
-Quat AnimationTrack::SampleRotation(float time) const {
+Quat AnimationTrack::SampleRotation(float time, std::size_t* hint) const {
     std::size_t a, b;
     float t;
-    Bracket(keys, time, a, b, t);
+    Bracket(keys, time, a, b, t, hint);
     if (a == b || !turnsPrepared) return glm::slerp(keys[a].rotation, keys[b].rotation, t);
     const Key& k = keys[a];
     const Quat& x = k.rotation;

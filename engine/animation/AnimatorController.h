@@ -78,10 +78,12 @@ struct AnimationTrack {
     std::vector<Key> keys; // ascending time, at least one
     bool turnsPrepared = false; // set by PrepareTurns; keys changed later need it again
 
-    Vec3 SampleVector(float time) const;
+    // `hint`, if given, is kept by the caller between samples (start it at 0): a sample near
+    // the last one then finds its keys without a search. The value is the same without it.
+    Vec3 SampleVector(float time, std::size_t* hint = nullptr) const;
     // A spherical blend of the keys around `time`, the same to the bit as glm::slerp of them;
     // with the turns prepared it spends no inverse cosine per sample.
-    Quat SampleRotation(float time) const;
+    Quat SampleRotation(float time, std::size_t* hint = nullptr) const;
     void PrepareTurns();
 };
 

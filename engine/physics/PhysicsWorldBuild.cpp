@@ -218,6 +218,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
     btVector3 inertia(0, 0, 0);
     if (mass > 0) shape->calculateLocalInertia(mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    b.offsetInverse = b.offset.inverse();
     info.m_startWorldTransform = PoseOf(*b.transform) * b.offset;
     auto body = std::make_unique<btRigidBody>(info);
     if (p.kinematic)

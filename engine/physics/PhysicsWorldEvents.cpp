@@ -45,12 +45,17 @@ void PhysicsWorld::Impl::CollectPairs(std::vector<PairEvent>& exits, std::vector
             const bool swap = e0->serial > e1->serial;
             ColliderEntry* a = swap ? e1 : e0;
             ColliderEntry* b = swap ? e0 : e1;
-            touches.push_back(Touch{PairKey(*a, *b), a, b, &cp, !swap});
+            touches.push_back(Touch{PairKey(*a, *b), std::uint32_t(touches.size()), a, b, &cp, !swap});
         }
     }
-    std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+    // By pair, and within a pair as Bullet listed the points (a stable sort, without the
+    // buffer one takes).
+    std::sort(touches.begin(), touches.end(),
+              [](const Touch& x, const Touch& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
 
-    std::vector<PairRecord> nowTrigger, nowContact;
+    std::vector<PairRecord> nowTrigger = std::move(spareTriggerPairs), nowContact = std::move(spareContactPairs);
+    nowTrigger.clear();
+    nowContact.clear();
     for (std::size_t i = 0; i < touches.size();) {
         std::size_t end = i;
         float closest = std::numeric_limits<float>::max();
@@ -87,8 +92,12 @@ void PhysicsWorld::Impl::CollectPairs(std::vector<PairEvent>& exits, std::vector
     }
     for (const PairRecord& rec : triggerPairs)
         if (!ContainsKey(nowTrigger, rec.key)) exits.push_back(PairEvent{EventKind::TriggerExit, rec, {}, Vec3(0.0f)});
-    triggerPairs = std::move(nowTrigger);
-    contactPairs = std::move(nowContact);
+    std::swap(triggerPairs, nowTrigger);
+    std::swap(contactPairs, nowContact);
+    spareTriggerPairs = std::move(nowTrigger);
+    spareContactPairs = std::move(nowContact);
+    spareTriggerPairs.clear();
+    spareContactPairs.clear();
 }
 
 // The collider behind the handle, while it is still the one the pair was made with and is

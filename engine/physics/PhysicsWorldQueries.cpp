@@ -33,7 +33,11 @@ std::uint32_t PhysicsWorld::Impl::Overlap(const Vec3& point0, const Vec3& point1
         bool triggers = true;
         std::vector<Collider*>* out = nullptr;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            if (!(std::uint32_t(proxy->m_collisionFilterGroup) & mask)) return false;
+            const auto group = std::uint32_t(proxy->m_collisionFilterGroup);
+            if (!(group & mask)) return false;
+            // Asked for the layers alone: a collider whose layer is found already cannot add
+            // to the answer, so its shape test is spared.
+            if (!out && !(group & ~layers)) return false;
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             return triggers || !(o->getUserIndex() & kTrigger);
         }

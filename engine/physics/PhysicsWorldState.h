@@ -86,6 +86,7 @@ struct BodyEntry {
     // From the object's frame to the body's: a lone collider's centre, so the body's shape
     // can be the collider's own (no compound); identity otherwise.
     btTransform offset = btTransform::getIdentity();
+    btTransform offsetInverse = btTransform::getIdentity(); // worked out with `offset`
     BodyParams built;
     std::uint64_t version = 0;
     Vec3 velocityBefore{0.0f};
@@ -326,12 +327,17 @@ struct PhysicsWorld::Impl : public btOverlapFilterCallback {
 
     struct Touch {
         std::uint64_t key;
+        std::uint32_t order; // place in the order Bullet gave the points
         ColliderEntry* a;
         ColliderEntry* b;
         const btManifoldPoint* point;
         bool aIsBody0;
     };
     std::vector<Touch> touches;
+    // Lists a step fills and empties again, kept for their room: the pair lists of the step
+    // before last, and the events of the last step.
+    std::vector<PairRecord> spareTriggerPairs, spareContactPairs;
+    std::vector<PairEvent> spareExits, spareEnters;
 
     std::uint32_t nextSerial = 1;
     std::uint32_t nextBodySerial = 1;

@@ -34,7 +34,7 @@ void PhysicsWorld::Impl::WriteBack() {
         BodyEntry& b = *ptr;
         if (!b.rb || !b.body || b.built.kinematic) continue;
         if (!b.wasActive && !b.body->isActive()) continue;
-        const btTransform t = b.body->getWorldTransform() * b.offset.inverse();
+        const btTransform t = b.body->getWorldTransform() * b.offsetInverse;
         b.transform->SetPositionAndRotation(ToVec(t.getOrigin()), ToQuat(t.getRotation()));
         b.version = b.transform->Version();
     }
@@ -48,7 +48,10 @@ void PhysicsWorld::Impl::Step(float step) {
     world.stepSimulation(step, 0, step);
     aabbsStale = true;
     WriteBack();
-    std::vector<PairEvent> exits, enters;
+    // Taken from the spares, not shared: a handler may step again.
+    std::vector<PairEvent> exits = std::move(spareExits), enters = std::move(spareEnters);
+    exits.clear();
+    enters.clear();
     CollectPairs(exits, enters);
     if (!exits.empty() || !enters.empty()) {
         dispatching = true;
@@ -56,6 +59,10 @@ void PhysicsWorld::Impl::Step(float step) {
         Dispatch(enters);
         dispatching = false;
     }
+    exits.clear();
+    enters.clear();
+    spareExits = std::move(exits);
+    spareEnters = std::move(enters);
     Flush();
 }
 

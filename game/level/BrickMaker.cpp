@@ -111,9 +111,9 @@ int BrickMaker::BrickCount() const {
     return n;
 }
 
-std::vector<engine::GameObject*> BrickMaker::Bricks() const {
-    std::vector<engine::GameObject*> out;
+const std::vector<engine::GameObject*>& BrickMaker::Bricks() const {
+    _present.clear();
     for (const auto& slot : _bricks)
-        if (engine::GameObject* b = slot.Get()) out.push_back(b);
-    return out;
+        if (engine::GameObject* b = slot.Get()) _present.push_back(b);
+    return _present;
 }

@@ -22,8 +22,9 @@ public:
     // Puts a fresh brick into slot `index` at the slot's starting placement.
     void SupplyBrick(int index);
     int BrickCount() const;
-    // The bricks present, in slot order; a new list on every call.
-    std::vector<engine::GameObject*> Bricks() const;
+    // The bricks present, in slot order. One list kept by the maker and filled again by every
+    // call (no allocation once it has grown): read it before asking again.
+    const std::vector<engine::GameObject*>& Bricks() const;
 
 private:
     void CheckBrick();
@@ -31,4 +32,5 @@ private:
     // One slot per brick found on the first frame; a slot is empty while its brick is gone.
     std::vector<engine::Handle<engine::GameObject>> _bricks;
     std::vector<BrickInfo> _brickInfos; // same index, same place; never changed after the first frame
+    mutable std::vector<engine::GameObject*> _present; // what Bricks() last gave
 };

@@ -182,13 +182,34 @@ TEST_F(AnimationTest, ConditionOpsExitTimeAndTriggers) {
          R"([{"from": "A", "to": "B", "conditions": [{"parameter": "T", "op": "set"}]},
              {"from": "B", "to": "A", "conditions": [{"parameter": "T", "op": "set"}]}])",
          [](Animator& a) { a.SetTrigger("T"); }, 2, "B"},
+        // Order: transitions from any state before the current state's own, each in file order.
+        {"any state first",
+         R"([{"from": "A", "to": "B", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]},
+             {"from": "*", "to": "C", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]}])",
+         setInt(1), 1, "C"},
+        {"any state skips the current one",
+         R"([{"from": "*", "to": "A", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]},
+             {"from": "A", "to": "B", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]}])",
+         setInt(1), 1, "B"},
+        {"any state restarts the current one when it may",
+         R"([{"from": "*", "to": "A", "toSelf": true, "conditions": [{"parameter": "I", "op": "equals", "value": 1}]},
+             {"from": "A", "to": "B", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]}])",
+         setInt(1), 3, "A"},
+        {"another state's own is not taken",
+         R"([{"from": "B", "to": "C", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]}])", setInt(1), 1,
+         "A"},
+        {"then from the state entered",
+         R"([{"from": "A", "to": "B", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]},
+             {"from": "B", "to": "C", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]}])",
+         setInt(1), 2, "C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string json = R"({"parameters": [{"name": "I", "type": "int"}, {"name": "F", "type": "bool"},
                                                     {"name": "T", "type": "trigger"}],
             "states": [{"name": "A", "clip": {"length": 1, "loop": true}},
-                       {"name": "B", "clip": {"length": 1, "loop": true}}],
+                       {"name": "B", "clip": {"length": 1, "loop": true}},
+                       {"name": "C", "clip": {"length": 1, "loop": true}}],
             "transitions": )" + c.transitions + "}";
         GameObject* object = world->CreateObject("Animated");
         auto* animator = object->AddComponent<Animator>();
@@ -198,6 +219,38 @@ TEST_F(AnimationTest, ConditionOpsExitTimeAndTriggers) {
         EXPECT_EQ(animator->CurrentStateName(), c.expected);
         world->Destroy(object);
     }
+}
+
+// Quiet frames in between change nothing: a later change of a value, or another state
+// entered by Play, is tested at the next evaluation.
+TEST_F(AnimationTest, TransitionsSeeValuesAndStatesChangedAfterQuietFrames) {
+    const std::string json = R"({"parameters": [{"name": "I", "type": "int"}],
+        "states": [{"name": "A", "clip": {"length": 1, "loop": true}},
+                   {"name": "B", "clip": {"length": 1, "loop": true}},
+                   {"name": "C", "clip": {"length": 1, "loop": true}}],
+        "transitions": [{"from": "A", "to": "B", "conditions": [{"parameter": "I", "op": "equals", "value": 1}]},
+                        {"from": "C", "to": "A", "conditions": [{"parameter": "I", "op": "equals", "value": 0}]}]})";
+    GameObject* object = world->CreateObject("Animated");
+    auto* animator = object->AddComponent<Animator>();
+    animator->UseController(AnimatorController::FromJson(Json::parse(json), "inline"));
+    Step(3);
+    EXPECT_EQ(animator->CurrentStateName(), "A");
+    animator->SetInteger("I", 1);
+    Step();
+    EXPECT_EQ(animator->CurrentStateName(), "B");
+    animator->SetInteger("I", 0);
+    Step(2);
+    EXPECT_EQ(animator->CurrentStateName(), "B");
+    animator->Play("C");
+    Step();
+    EXPECT_EQ(animator->CurrentStateName(), "A");
+    // A new controller brings its own transitions.
+    animator->UseController(AnimatorController::FromJson(Json::parse(R"({"parameters": [{"name": "I", "type": "int"}],
+        "states": [{"name": "A", "clip": {"length": 1}}, {"name": "D", "clip": {"length": 1}}],
+        "transitions": [{"from": "A", "to": "D", "conditions": [{"parameter": "I", "op": "equals", "value": 0}]}]})"),
+                                                         "inline"));
+    Step();
+    EXPECT_EQ(animator->CurrentStateName(), "D");
 }
 
 TEST_F(AnimationTest, EventsFireOncePerPassAtAnySpeed) {
@@ -286,6 +339,7 @@ TEST(AnimationTrackTest, RotationSamplesMatchSlerpOfTheirKeysBitForBit) {
     const auto controller = AnimatorController::FromJson(json, "inline");
     const AnimationTrack& track = controller->states[0].clip.tracks[0];
     ASSERT_TRUE(track.turnsPrepared);
+    std::size_t forward = 0; // a hint kept from sample to sample, as an animator keeps it
     for (float time = -0.5f; time <= 4.5f; time += 1.0f / 64.0f) {
         SCOPED_TRACE(time);
         std::size_t b = 0;
@@ -299,10 +353,13 @@ TEST(AnimationTrackTest, RotationSamplesMatchSlerpOfTheirKeysBitForBit) {
             const auto& kb = track.keys[b];
             expected = glm::slerp(ka.rotation, kb.rotation, (time - ka.time) / (kb.time - ka.time));
         }
-        const Quat got = track.SampleRotation(time);
-        EXPECT_EQ(std::memcmp(&got, &expected, sizeof(Quat)), 0)
-            << got.w << " " << got.x << " " << got.y << " " << got.z << " vs " << expected.w << " " << expected.x
-            << " " << expected.y << " " << expected.z;
+        // A hint from anywhere, right or stale, changes nothing.
+        std::size_t elsewhere = std::size_t(std::abs(time) * 7) % track.keys.size();
+        for (const Quat& got :
+             {track.SampleRotation(time), track.SampleRotation(time, &forward), track.SampleRotation(time, &elsewhere)})
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof(Quat)), 0)
+                << got.w << " " << got.x << " " << got.y << " " << got.z << " vs " << expected.w << " " << expected.x
+                << " " << expected.y << " " << expected.z;
     }
 }
 

@@ -628,6 +628,7 @@ TEST_F(PhysicsTest, QueriesSeeEveryKindOfMoveByCodeAtOnceAndForgetWhatLeft) {
 TEST_F(PhysicsTest, OneQueryOfUnitedMasksTellsWhatEachMaskWouldFind) {
     constexpr int road = 8, brick = 9, cut = 10;
     Box("road", Vec3(0, -0.5f, 0), Vec3(4, 1, 4), road);
+    Box("more road", Vec3(1, -0.5f, 0), Vec3(4, 1, 4), road); // a layer found twice
     Box("brick", Vec3(0, 0, 0), Vec3(1, 0.2f, 1), brick, true);
     GameObject* shortcut = Box("cut", Vec3(10, 0, 0), Vec3(1), cut);
     const Vec3 p0(0, 0.2f, 0), p1(0, 1.5f, 0);
