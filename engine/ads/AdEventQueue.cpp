@@ -12,7 +12,7 @@ void AdEventQueue::Post(std::function<void()> event) {
 }
 
 std::size_t AdEventQueue::DeliverPending() {
-    std::deque<std::function<void()>> batch;
+    std::vector<std::function<void()>> batch;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         batch.swap(_events);
@@ -22,7 +22,7 @@ std::size_t AdEventQueue::DeliverPending() {
 }
 
 void AdEventQueue::Clear() {
-    std::deque<std::function<void()>> dropped;
+    std::vector<std::function<void()>> dropped;
     std::lock_guard<std::mutex> lock(_mutex);
     dropped.swap(_events);
 }

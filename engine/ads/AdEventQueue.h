@@ -4,9 +4,9 @@
 // with the frame's time and then delivers everything posted so far, on the main thread,
 // at the input step of every frame.
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "engine/scene/WorldSystem.h"
 
@@ -26,7 +26,9 @@ public:
 
 private:
     mutable std::mutex _mutex;
-    std::deque<std::function<void()>> _events;
+    // A vector, not a deque: an empty one owns no memory, so a frame with nothing posted
+    // allocates nothing when it swaps the list out.
+    std::vector<std::function<void()>> _events;
 };
 
 class AdSystem : public WorldSystem {
