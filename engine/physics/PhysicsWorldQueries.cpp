@@ -4,10 +4,19 @@
 #include <cmath>
 
 #include "engine/physics/PhysicsWorldState.h"
+#include "engine/physics/SegmentBoxDistance.h"
 
 namespace engine {
 
 using namespace detail;
+
+namespace {
+
+// How far from the touching distance a box is left to Bullet: far beyond the error of its
+// iterations and of float positions across a course.
+constexpr float kPlainBand = 2e-3f;
+
+} // namespace
 
 std::uint32_t PhysicsWorld::Impl::Overlap(const Vec3& point0, const Vec3& point1, float radius,
                                           std::uint32_t layerMask, bool hitTriggers, std::vector<Collider*>* out) {
@@ -29,9 +38,13 @@ std::uint32_t PhysicsWorld::Impl::Overlap(const Vec3& point0, const Vec3& point1
 
     struct Callback : btCollisionWorld::ContactResultCallback {
         const btCollisionObject* query = nullptr;
-        std::uint32_t mask = 0, stamp = 0, layers = 0;
+        btVector3 core0, core1; // the query shape's core: a segment (a point for a sphere)
+        btScalar margin = 0;    // the query shape's radius
+        std::uint32_t mask = 0, stamp = 0;
+        mutable std::uint32_t layers = 0;
         bool triggers = true;
         std::vector<Collider*>* out = nullptr;
+
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             const auto group = std::uint32_t(proxy->m_collisionFilterGroup);
             if (!(group & mask)) return false;
@@ -39,20 +52,54 @@ std::uint32_t PhysicsWorld::Impl::Overlap(const Vec3& point0, const Vec3& point1
             // to the answer, so its shape test is spared.
             if (!out && !(group & ~layers)) return false;
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            return triggers || !(o->getUserIndex() & kTrigger);
+            if (!triggers && (o->getUserIndex() & kTrigger)) return false;
+            if (o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+                switch (BoxAnswer(*o)) {
+                case Plain::Meets: Take(*o); return false;
+                case Plain::Misses: return false;
+                case Plain::Unsure: break;
+                }
+            }
+            return true;
         }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                                  const btCollisionObjectWrapper* w1, int, int) override {
             if (cp.getDistance() > 0) return 0; // Bullet also reports near misses
             const btCollisionObjectWrapper* other = w0->getCollisionObject() == query ? w1 : w0;
-            auto* e = static_cast<ColliderEntry*>(other->getCollisionShape()->getUserPointer());
-            if (!e || !e->collider || e->stamp == stamp || BeingDestroyed(*e->collider)) return 0;
-            e->stamp = stamp;
-            layers |= std::uint32_t(other->getCollisionObject()->getBroadphaseHandle()->m_collisionFilterGroup);
-            if (out) out->push_back(e->collider);
+            Take(*other->getCollisionObject(), other->getCollisionShape());
             return 0;
         }
+
+        void Take(const btCollisionObject& o, const btCollisionShape* shape = nullptr) const {
+            auto* e = static_cast<ColliderEntry*>((shape ? shape : o.getCollisionShape())->getUserPointer());
+            if (!e || !e->collider || e->stamp == stamp || BeingDestroyed(*e->collider)) return;
+            e->stamp = stamp;
+            layers |= std::uint32_t(o.getBroadphaseHandle()->m_collisionFilterGroup);
+            if (out) out->push_back(e->collider);
+        }
+
+        // Bullet's test of a box works on the cores (the segment, the box shrunk by its margin)
+        // and finds them touching when the cores come within both margins. Where the exact
+        // distance of the cores is well clear of that reach either way, Bullet's answer is
+        // plain and its iterations are spared; near the reach Bullet itself decides, so the
+        // answer is always Bullet's.
+        enum class Plain { Meets, Misses, Unsure };
+        Plain BoxAnswer(const btCollisionObject& o) const {
+            const auto& box = static_cast<const btBoxShape&>(*o.getCollisionShape());
+            const btTransform& pose = o.getWorldTransform();
+            const float gap = SegmentBoxDistance(ToVec(pose.invXform(core0)), ToVec(pose.invXform(core1)),
+                                                 ToVec(box.getHalfExtentsWithoutMargin()));
+            const float reach = float(margin + box.getMargin());
+            if (gap <= reach - kPlainBand) return Plain::Meets;
+            if (gap >= reach + kPlainBand) return Plain::Misses;
+            return Plain::Unsure;
+        }
     } callback;
+    const btTransform& pose = queryObject.getWorldTransform();
+    const btVector3 half = pose.getBasis().getColumn(1) * btScalar(shape == &queryCapsule ? 0.5f * length : 0.0f);
+    callback.core0 = pose.getOrigin() - half;
+    callback.core1 = pose.getOrigin() + half;
+    callback.margin = r;
     callback.query = &queryObject;
     callback.mask = layerMask;
     callback.stamp = ++queryStamp;

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
+
+#include <btBulletCollisionCommon.h>
 
 #include "engine/base/AssetReader.h"
 #include "engine/physics/BoxCollider.h"
@@ -13,6 +16,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SegmentBoxDistance.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/RenderComponents.h"
@@ -563,6 +567,110 @@ TEST_F(PhysicsTest, OverlapCapsuleTakesItsLayerMaskSeesTriggersAndTestsExactShap
     physics.SyncTransforms();
     EXPECT_TRUE(physics.OverlapCapsule(p0, p1, 0.4f, 1u << road).empty());
     EXPECT_EQ(Names(physics.OverlapSphere(Vec3(0, -0.5f, 50), 0.1f)), (std::vector<std::string>{"road"}));
+}
+
+TEST(SegmentBoxDistanceTest, MeasuresToTheNearestFaceEdgeOrCorner) {
+    const Vec3 unit(1.0f);
+    struct Case {
+        const char* name;
+        Vec3 a, b;
+        float distance;
+    } cases[] = {
+        {"crossing", Vec3(-3, 0, 0), Vec3(3, 0.5f, 0), 0.0f},
+        {"inside", Vec3(0.1f), Vec3(-0.2f), 0.0f},
+        {"above a face", Vec3(-0.5f, 3, 0), Vec3(0.5f, 3, 0.2f), 2.0f},
+        {"past an edge, nearest between its ends", Vec3(-5, 2, 3), Vec3(5, 2, 3), std::sqrt(5.0f)},
+        {"off a corner", Vec3(2, 2, 2), Vec3(2, 2, 7), std::sqrt(3.0f)},
+        {"a point", Vec3(1, 4, 1), Vec3(1, 4, 1), 3.0f},
+        {"skew past an edge", Vec3(1.5f, -3, 1.5f), Vec3(1.5f, 3, 1.5f), std::sqrt(0.5f)},
+        {"slanting toward a face", Vec3(4, 2, 0), Vec3(2, 0, 0), 1.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(SegmentBoxDistance(c.a, c.b, unit), c.distance, 1e-5f) << c.name;
+        EXPECT_NEAR(SegmentBoxDistance(c.b, c.a, unit), c.distance, 1e-5f) << c.name << ", reversed";
+    }
+}
+
+// Boxes are answered without Bullet's iterations where the answer is plain: over many turned
+// boxes and capsules (and balls) placed just inside and just outside touching, and far off,
+// every answer must be the one Bullet's own test of the same shapes gives.
+TEST_F(PhysicsTest, BoxOverlapsAgreeWithBulletsOwnTestAtEveryDistanceFromTouching) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld bullet(&dispatcher, &broadphase, &config);
+    btBoxShape refBox(btVector3(1, 1, 1));
+    btCollisionObject refBoxObject, refQuery;
+    refBoxObject.setCollisionShape(&refBox);
+    bullet.addCollisionObject(&refBoxObject);
+    struct Touching : btCollisionWorld::ContactResultCallback {
+        bool found = false;
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+            found |= cp.getDistance() <= 0;
+            return 0;
+        }
+    };
+
+    GameObject* box = Box("box", Vec3(0), Vec3(2));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), share(0.0f, 1.0f);
+    const auto direction = [&] {
+        for (;;)
+            if (Vec3 v(unit(random), unit(random), unit(random)); glm::length(v) > 0.1f) return glm::normalize(v);
+    };
+    // Right at touching the answer turns on the last bits of the poses, which the engine's
+    // own transforms and this copy round differently: the cases stop a millimetre short.
+    const float offsets[] = {-0.01f, -0.0025f, -0.0015f, -0.001f, 0.001f, 0.0015f, 0.0025f, 0.01f, 0.3f};
+    int cases = 0, disagreements = 0;
+    for (int shapeCase = 0; shapeCase < 300; ++shapeCase) {
+        const Vec3 half(0.05f + 2.5f * share(random), 0.05f + 2.5f * share(random), 0.05f + 2.5f * share(random));
+        const Quat turn = glm::normalize(Quat(unit(random), unit(random), unit(random), unit(random)));
+        const Vec3 centre = Vec3(unit(random), unit(random), unit(random)) * (shapeCase % 3 == 0 ? 300.0f : 20.0f);
+        box->GetComponent<BoxCollider>()->SetSize(half * 2.0f);
+        box->transform().SetPositionAndRotation(centre, turn);
+        world.Step(kStep); // a new size is taken at the next step
+        // The engine's boxes keep their margin within the box, thinner for thin boxes.
+        refBox = btBoxShape(btVector3(half.x, half.y, half.z));
+        refBox.setMargin(std::min(0.04f, 0.5f * std::min({half.x, half.y, half.z})));
+        refBoxObject.setWorldTransform(btTransform(btQuaternion(turn.x, turn.y, turn.z, turn.w), btVector3(centre.x, centre.y, centre.z)));
+        const btVector3 core = refBox.getHalfExtentsWithoutMargin();
+        const Vec3 coreHalf(core.x(), core.y(), core.z());
+
+        const float radius = 0.05f + 0.55f * share(random);
+        const float length = shapeCase % 4 == 0 ? 0.0f : 0.1f + 1.9f * share(random);
+        const Vec3 axis = direction(), away = direction();
+        const float reach = radius + float(refBox.getMargin());
+        const auto gapAt = [&](float s) {
+            const Vec3 mid = away * s;
+            const Vec3 a = glm::inverse(turn) * (mid - axis * (0.5f * length));
+            const Vec3 b = glm::inverse(turn) * (mid + axis * (0.5f * length));
+            return SegmentBoxDistance(a, b, coreHalf);
+        };
+        for (const float offset : offsets) {
+            float lo = 0.0f, hi = 10.0f; // the gap grows as the shape moves out
+            for (int i = 0; i < 60; ++i) (gapAt(0.5f * (lo + hi)) < reach + offset ? lo : hi) = 0.5f * (lo + hi);
+            const Vec3 mid = centre + away * lo;
+            const Vec3 p0 = mid - axis * (0.5f * length), p1 = mid + axis * (0.5f * length);
+            const bool ours = physics.OverlapCapsuleLayers(p0, p1, radius, kAllLayers) != 0;
+
+            btCapsuleShape capsule(radius, length);
+            btSphereShape ball(radius);
+            refQuery.setCollisionShape(length > 0 ? static_cast<btCollisionShape*>(&capsule) : &ball);
+            const btQuaternion upright = length > 0 ? shortestArcQuat(btVector3(0, 1, 0), btVector3(axis.x, axis.y, axis.z))
+                                                    : btQuaternion::getIdentity();
+            refQuery.setWorldTransform(btTransform(upright, btVector3(mid.x, mid.y, mid.z)));
+            bullet.updateAabbs();
+            Touching theirs;
+            bullet.contactTest(&refQuery, theirs);
+            ++cases;
+            if (ours != theirs.found) {
+                ++disagreements;
+                ADD_FAILURE() << "case " << shapeCase << " offset " << offset << ": ours " << ours << ", Bullet's " << theirs.found;
+            }
+        }
+    }
+    EXPECT_EQ(disagreements, 0) << "of " << cases;
 }
 
 // Queries follow only what the transforms report moved: every way of moving must be reported,
