@@ -4,19 +4,13 @@
 #include <cmath>
 
 #include "engine/physics/PhysicsWorldState.h"
-#include "engine/physics/SegmentBoxDistance.h"
+#include "engine/base/Check.h"
+#include "engine/physics/BoxGap.h"
 
 namespace engine {
 
 using namespace detail;
 
-namespace {
-
-// How far from the touching distance a box is left to Bullet: far beyond the error of its
-// iterations and of float positions across a course.
-constexpr float kPlainBand = 2e-3f;
-
-} // namespace
 
 std::uint32_t PhysicsWorld::Impl::Overlap(const Vec3& point0, const Vec3& point1, float radius,
                                           std::uint32_t layerMask, bool hitTriggers, std::vector<Collider*>* out) {
@@ -85,21 +79,37 @@ std::uint32_t PhysicsWorld::Impl::Overlap(const Vec3& point0, const Vec3& point1
         // answer is always Bullet's.
         enum class Plain { Meets, Misses, Unsure };
         Plain BoxAnswer(const btCollisionObject& o) const {
-            const auto& box = static_cast<const btBoxShape&>(*o.getCollisionShape());
-            const btTransform& pose = o.getWorldTransform();
-            const float gap = SegmentBoxDistance(ToVec(pose.invXform(core0)), ToVec(pose.invXform(core1)),
-                                                 ToVec(box.getHalfExtentsWithoutMargin()));
-            const float reach = float(margin + box.getMargin());
-            if (gap <= reach - kPlainBand) return Plain::Meets;
-            if (gap >= reach + kPlainBand) return Plain::Misses;
-            return Plain::Unsure;
+            const float gap = CoreGap(core0, core1, o);
+            const float reach = float(margin + o.getCollisionShape()->getMargin());
+            const Plain answer = gap <= reach - kPlainBand ? Plain::Meets : gap >= reach + kPlainBand ? Plain::Misses : Plain::Unsure;
+            PAVERUN_CHECK(answer == Plain::Unsure || (answer == Plain::Meets) == BulletMeets(o),
+                          "a box's plain answer to a query is Bullet's own");
+            return answer;
         }
+#ifdef PAVERUN_CHECKS
+        btCollisionWorld* world = nullptr;
+        bool BulletMeets(const btCollisionObject& o) const {
+            struct Meets : btCollisionWorld::ContactResultCallback {
+                bool found = false;
+                btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                         const btCollisionObjectWrapper*, int, int) override {
+                    found |= cp.getDistance() <= 0;
+                    return 0;
+                }
+            } meets;
+            world->contactPairTest(const_cast<btCollisionObject*>(query), const_cast<btCollisionObject*>(&o), meets);
+            return meets.found;
+        }
+#endif
     } callback;
     const btTransform& pose = queryObject.getWorldTransform();
     const btVector3 half = pose.getBasis().getColumn(1) * btScalar(shape == &queryCapsule ? 0.5f * length : 0.0f);
     callback.core0 = pose.getOrigin() - half;
     callback.core1 = pose.getOrigin() + half;
     callback.margin = r;
+#ifdef PAVERUN_CHECKS
+    callback.world = &world;
+#endif
     callback.query = &queryObject;
     callback.mask = layerMask;
     callback.stamp = ++queryStamp;

@@ -155,6 +155,9 @@ inline btTransform PoseOf(const Transform& t) {
 
 inline btTransform Offset(const Vec3& v) { return btTransform(btQuaternion::getIdentity(), Bt(v)); }
 
+// Bullet's test of a pair in a step, sparing the pairs that stay apart (PhysicsWorldStep.cpp).
+void NearPair(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
 // The shape key of a collider's current fields (PhysicsWorldBuild.cpp).
 ShapeKey KeyOf(const Collider& c);
 
@@ -211,6 +214,7 @@ struct PhysicsWorld::Impl : public btOverlapFilterCallback {
         world.setForceUpdateAllAabbs(false); // static colliders are refreshed when code moves them
         world.getPairCache()->setOverlapFilterCallback(this);
         world.setGravity(btVector3(0, 0, 0)); // every body gets its own gravity
+        dispatcher.setNearCallback(&detail::NearPair);
     }
     ~Impl() override {
         for (auto& b : bodies)
