@@ -1,10 +1,10 @@
 #pragma once
 // Checks of what the engine itself promises (a handle agrees with the slot it names, a frame
 // is neither stepped nor drawn from inside a step, a shortcut gives the answer of the full
-// work it spares). They compile only where
-// PAVERUN_CHECKS is defined, which the sanitizer build does: there a broken promise prints
-// the condition with its file and line, then aborts. Elsewhere they cost nothing and their
-// conditions are not evaluated, so a condition must have no effects.
+// work it spares). They compile only where PAVERUN_CHECKS is defined, which the sanitizer
+// build does: there a broken promise prints the condition with its file and line, then aborts.
+// Elsewhere they cost nothing and their conditions are not evaluated, so a condition must have
+// no effects.
 #ifdef PAVERUN_CHECKS
 #include <cstdio>
 #include <cstdlib>
