@@ -131,7 +131,10 @@ StraightPathMemo::Pulled StraightPathMemo::Pull(const dtNavMeshQuery& query, con
             const float* portalRight = last;
             unsigned char toType = DT_POLYTYPE_GROUND;
             if (i + 1 < pathSize) {
-                const Portal& portal = PortalAt(mesh, path, pathSize, i);
+                const std::size_t j = std::size_t(pathSize - 2 - i);
+                const Portal& portal = j < _portals.size() && _portals[j].state != Portal::State::Unknown
+                                           ? _portals[j]
+                                           : PortalAt(mesh, path, pathSize, i);
                 if (portal.state == Portal::State::OffMesh) return Pulled::OffMesh;
                 if (portal.state == Portal::State::Missing) {
                     // A polygon gone from the mesh: the path ends in the last one still there.
