@@ -32,11 +32,6 @@ public:
     // names the mesh (its generation): an answer is only reused on the mesh it came from.
     dtStatus Find(const dtNavMeshQuery& query, std::uint64_t meshKey, const float* start, const float* end,
                   const dtPolyRef* path, int pathSize, int maxCorners);
-    void Forget() {
-        _known = false;
-        _portals.clear();
-        _lastClamped.known = false;
-    }
 
     int Count() const { return _count; }
     const float* Corners() const { return _corners.data(); }
