@@ -1,5 +1,6 @@
 #include "engine/nav/NavAgent.h"
 
+#include <DetourCommon.h>
 #include <DetourPathCorridor.h>
 
 #include <algorithm>
@@ -39,8 +40,33 @@ struct NavAgent::Track {
     std::uint32_t plannedMask = kAllNavAreas;
     std::uint64_t version = 0; // the object's transform version after our last write
     Vec3 written{0.0f};
+    StraightPathMemo pulled; // the last corners found, most of which the next step finds again
 
     Track() { corridor.init(kMaxPathPolys); }
+
+    // The corridor's next corners, as dtPathCorridor::findCorners gives them: the string-pulled
+    // path from the position, less the corners within 0.01 of it (not an off-mesh link's) at
+    // its front and anything after an off-mesh link.
+    int FindCorners(const NavMeshData& mesh, std::uint64_t meshGeneration, float* verts, unsigned char* flags,
+                    dtPolyRef* polys, int maxCorners) {
+        pulled.Find(*mesh.query, meshGeneration, corridor.getPos(), corridor.getTarget(), corridor.getPath(),
+                    corridor.getPathCount(), maxCorners);
+        const int count = pulled.Count();
+        const float* pos = corridor.getPos();
+        int first = 0;
+        while (first < count && !(pulled.Flags()[first] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) &&
+               dtVdist2DSqr(&pulled.Corners()[3 * first], pos) <= dtSqr(0.01f))
+            ++first;
+        int n = 0;
+        for (int i = first; i < count; ++i) {
+            std::copy(&pulled.Corners()[3 * i], &pulled.Corners()[3 * i + 3], &verts[3 * n]);
+            flags[n] = pulled.Flags()[i];
+            polys[n] = pulled.Polys()[i];
+            ++n;
+            if (flags[n - 1] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) break;
+        }
+        return n;
+    }
 };
 
 NavAgent::NavAgent() : _track(std::make_unique<Track>()) {}
@@ -191,7 +217,7 @@ void NavAgent::Step(NavigationSystem& system, float deltaTime) {
     float cornerVerts[kStepCorners * 3];
     unsigned char cornerFlags[kStepCorners];
     dtPolyRef cornerPolys[kStepCorners];
-    const int n = t.corridor.findCorners(cornerVerts, cornerFlags, cornerPolys, kStepCorners, mesh->query, &filter);
+    const int n = t.FindCorners(*mesh, system.MeshGeneration(), cornerVerts, cornerFlags, cornerPolys, kStepCorners);
     if (n == 0) {
         EndPath();
         return;

@@ -13,6 +13,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include "engine/base/MathTypes.h"
+#include "engine/nav/NavStraightPath.h"
 #include "engine/nav/NavigationSystem.h"
 
 namespace engine {
@@ -31,6 +32,8 @@ struct NavMeshData {
     // Polygon flag bit of each area present in the mesh (0: the area is absent).
     std::array<std::uint16_t, 32> flagOfArea{};
     int polygonCount = 0;
+    // The last path the system's own queries pulled (NavigationSystem::CalculatePath).
+    mutable StraightPathMemo straightPaths;
 
     NavMeshData() = default;
     ~NavMeshData();

@@ -168,12 +168,11 @@ bool NavigationSystem::CalculatePath(const Vec3& from, const Vec3& to, std::uint
         end = ToVec3(closest);
     }
 
-    float corners[kMaxCorners * 3];
-    int cornerCount = 0;
-    if (dtStatusFailed(_mesh->query->findStraightPath(&start.x, &end.x, polys, count, corners, nullptr, nullptr,
-                                                      &cornerCount, kMaxCorners)))
+    StraightPathMemo& pulled = _mesh->straightPaths;
+    if (dtStatusFailed(pulled.Find(*_mesh->query, _generation, &start.x, &end.x, polys, count, kMaxCorners)))
         return false;
-    for (int i = 0; i < cornerCount; ++i) path.corners.push_back(ToVec3(&corners[3 * i]));
+    const float* corners = pulled.Corners();
+    for (int i = 0; i < pulled.Count(); ++i) path.corners.push_back(ToVec3(&corners[3 * i]));
     path._polys.assign(polys, polys + count);
     path._end = end;
     path.status = complete ? NavPathStatus::Complete : NavPathStatus::Partial;
