@@ -251,9 +251,24 @@ void Animator::ApplyPose(const AnimationClip& clip, float clipTime) {
     if (entry == _clipParts.end())
         entry = _clipParts.insert(_clipParts.end(), {&clip, std::vector<Handle<GameObject>>(clip.tracks.size()),
                                                      std::vector<std::size_t>(clip.tracks.size(), 0)});
+    // A part below this object can only go (be destroyed, or moved out) by a change that marks
+    // this object's subtree, so while its generation holds, each part kept is the very one
+    // PartOf would return, without resolving its handle: the bones of a racer are posed
+    // without reading the handle table each frame.
+    const std::uint64_t generation = gameObject().SubtreeGeneration();
+    if (!entry->partsKnown || entry->partsGeneration != generation) {
+        entry->resolved.assign(clip.tracks.size(), nullptr);
+        entry->partsGeneration = generation;
+        entry->partsKnown = true;
+        for (std::size_t i = 0; i < clip.tracks.size(); ++i) {
+            Transform* part = PartOf(clip.tracks[i], entry->parts[i]);
+            if (part && part->IsChildOf(transform())) entry->resolved[i] = part;
+        }
+    }
     for (std::size_t i = 0; i < clip.tracks.size(); ++i) {
         const AnimationTrack& track = clip.tracks[i];
-        Transform* part = PartOf(track, entry->parts[i]);
+        Transform* part = entry->resolved[i];
+        if (!part) part = PartOf(track, entry->parts[i]);
         if (!part) continue;
         std::size_t* hint = &entry->keyHints[i];
         switch (track.property) {

@@ -21,6 +21,7 @@
 //
 //   animator->OnEvent("AnimCloudUpEvent", this, &CharacterAnimEvent::AnimCloudUpEvent);
 //   animator->OnEvent("OnAnimationOver", this, [this] { Close(); });
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,6 +132,12 @@ private:
         const AnimationClip* clip;
         std::vector<Handle<GameObject>> parts;
         std::vector<std::size_t> keyHints; // each track's keys last sampled between
+        // Each track's part as PartOf found it, kept while this object's subtree generation is
+        // `partsGeneration`; nullptr: ask PartOf again (none found yet, or one outside this
+        // object's subtree, whose going would not change that generation).
+        std::vector<Transform*> resolved;
+        std::uint64_t partsGeneration = 0;
+        bool partsKnown = false;
     };
     std::vector<ClipParts> _clipParts;
 };
