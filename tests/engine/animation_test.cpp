@@ -253,6 +253,34 @@ TEST_F(AnimationTest, TransitionsSeeValuesAndStatesChangedAfterQuietFrames) {
     EXPECT_EQ(animator->CurrentStateName(), "D");
 }
 
+// A state stood in for quiet frames still leaves on the frame after any kind of parameter
+// changes, and not when a value went and came back, or a trigger was set and reset, in between.
+TEST_F(AnimationTest, EverySetterWakesAQuietState) {
+    const std::string json = R"({"parameters": [{"name": "I", "type": "int"}, {"name": "On", "type": "bool"},
+                                                {"name": "Go", "type": "trigger"}],
+        "states": [{"name": "A", "clip": {"length": 1, "loop": true}}, {"name": "B", "clip": {"length": 1, "loop": true}},
+                   {"name": "C", "clip": {"length": 1, "loop": true}}, {"name": "D", "clip": {"length": 1, "loop": true}}],
+        "transitions": [{"from": "A", "to": "B", "conditions": [{"parameter": "I", "op": "equals", "value": 2}]},
+                        {"from": "B", "to": "C", "conditions": [{"parameter": "On", "op": "true"}]},
+                        {"from": "C", "to": "D", "conditions": [{"parameter": "Go", "op": "set"}]}]})";
+    auto* animator = world->CreateObject("Animated")->AddComponent<Animator>();
+    animator->UseController(AnimatorController::FromJson(Json::parse(json), "inline"));
+    const std::vector<std::pair<std::function<void()>, const char*>> steps = {
+        {[&] { animator->SetInteger("I", 2), animator->SetInteger("I", 0); }, "A"},
+        {[&] { animator->SetInteger("I", 2); }, "B"},
+        {[&] { animator->SetBool("On", true), animator->SetBool("On", false); }, "B"},
+        {[&] { animator->SetBool("On", true); }, "C"},
+        {[&] { animator->SetTrigger("Go"), animator->ResetTrigger("Go"); }, "C"},
+        {[&] { animator->SetTrigger("Go"); }, "D"},
+    };
+    for (const auto& [change, expected] : steps) {
+        Step(3); // quiet frames
+        change();
+        Step();
+        EXPECT_EQ(animator->CurrentStateName(), expected);
+    }
+}
+
 TEST_F(AnimationTest, EventsFireOncePerPassAtAnySpeed) {
     struct Case {
         float speed;
