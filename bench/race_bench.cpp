@@ -7,6 +7,8 @@
 //     race controller is there;
 //   - boot to the first frame: a new session opening the boot scene and stepping once.
 //   bench_race [assets folder, "" for the source tree's] [field sizes on bench512, e.g. 8,32]
+//   bench_race [assets folder] [field sizes] [race frames]: each field stops after that many race
+//     frames and only the field lines are printed (a short run for a cache or call profiler)
 //   bench_race [assets folder] level [runs]: only the 8-racer level, its median over the runs
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/GameSession.h"
 #include "engine/base/Log.h"
@@ -60,8 +64,10 @@ SessionSettings Settings(const std::string& assets, const std::filesystem::path&
     return s;
 }
 
-Race RaceOnce(const std::string& assets, const std::string& scene, int levelId) {
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / ("paverun-bench-" + scene);
+// `raceFrames` > 0: the race stops after that many frames of play.
+Race RaceOnce(const std::string& assets, const std::string& scene, int levelId, int raceFrames = 0) {
+    const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                          ("paverun-bench-" + scene + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(data);
     Race race;
     {
@@ -78,11 +84,15 @@ Race RaceOnce(const std::string& assets, const std::string& scene, int levelId) 
             const auto start = Clock::now();
             session.Frame(GameSession::kFixedStep);
             (racing ? race.raceMicros : race.beforeMicros).push_back(Micros(start));
+            if (raceFrames > 0 && int(race.raceMicros.size()) >= raceFrames) {
+                if (const GameMgr* still = GameMgr::Instance.Get()) race.racers = still->GetRoleNum();
+                break;
+            }
         }
         race.wallSeconds = Micros(wallStart) / 1e6;
         const RunResult r = session.Finish();
         race.gameSeconds = r.gameSeconds;
-        if (!r.report["levels"].empty()) race.racers = int(r.report["levels"][0]["racers"].size());
+        if (race.racers == 0 && !r.report["levels"].empty()) race.racers = int(r.report["levels"][0]["racers"].size());
     }
     std::filesystem::remove_all(data);
     return race;
@@ -170,6 +180,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::vector<int> fields = FieldSizes(argc > 2 ? argv[2] : "8,32,128,512");
+    if (argc > 3) {
+        const int raceFrames = std::max(1, std::atoi(argv[3]));
+        for (const int racers : fields)
+            PrintField("bench512", RaceOnce(assets, "bench512", LevelIdForRacers(racers), raceFrames));
+        return 0;
+    }
     for (const int racers : fields) PrintField("bench512", RaceOnce(assets, "bench512", LevelIdForRacers(racers)));
     PrintField("bench128", RaceOnce(assets, "bench128", LevelIdForRacers(128)));
 

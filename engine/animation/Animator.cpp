@@ -65,6 +65,7 @@ bool Animator::EnsureLoaded() const {
 
 void Animator::Reset() const {
     _values.clear();
+    ++_valuesVersion;
     _state = -1;
     if (!_controller) return;
     for (const auto& p : _controller->parameters) _values.push_back(p.defaultValue);
@@ -107,8 +108,15 @@ int Animator::Parameter(std::string_view name, AnimatorParameterType type, const
     return -1;
 }
 
+void Animator::Store(int index, int value) {
+    int& slot = _values[std::size_t(index)];
+    if (slot == value) return;
+    slot = value;
+    ++_valuesVersion;
+}
+
 void Animator::SetInteger(std::string_view name, int value) {
-    if (int i = Parameter(name, AnimatorParameterType::Int, "SetInteger"); i >= 0) _values[std::size_t(i)] = value;
+    if (int i = Parameter(name, AnimatorParameterType::Int, "SetInteger"); i >= 0) Store(i, value);
 }
 
 int Animator::GetInteger(std::string_view name) const {
@@ -117,7 +125,7 @@ int Animator::GetInteger(std::string_view name) const {
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-    if (int i = Parameter(name, AnimatorParameterType::Bool, "SetBool"); i >= 0) _values[std::size_t(i)] = value ? 1 : 0;
+    if (int i = Parameter(name, AnimatorParameterType::Bool, "SetBool"); i >= 0) Store(i, value ? 1 : 0);
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -126,11 +134,11 @@ bool Animator::GetBool(std::string_view name) const {
 }
 
 void Animator::SetTrigger(std::string_view name) {
-    if (int i = Parameter(name, AnimatorParameterType::Trigger, "SetTrigger"); i >= 0) _values[std::size_t(i)] = 1;
+    if (int i = Parameter(name, AnimatorParameterType::Trigger, "SetTrigger"); i >= 0) Store(i, 1);
 }
 
 void Animator::ResetTrigger(std::string_view name) {
-    if (int i = Parameter(name, AnimatorParameterType::Trigger, "ResetTrigger"); i >= 0) _values[std::size_t(i)] = 0;
+    if (int i = Parameter(name, AnimatorParameterType::Trigger, "ResetTrigger"); i >= 0) Store(i, 0);
 }
 
 bool Animator::Play(std::string_view stateName, float normalizedTime) {
@@ -174,10 +182,11 @@ void Animator::LateUpdate() {
 }
 
 void Animator::TakeTransition() {
-    const Leaving& leaving = _leaving[std::size_t(_state)];
     // Nothing was taken from this state with these values last time, and no exit time can
-    // have come since: nothing would be taken now.
-    if (!leaving.timed && _stillState == _state && _stillValues == _values) return;
+    // have come since: nothing would be taken now. Read from the animator alone, so a racer
+    // standing in its state costs no look at the controller's tables.
+    if (_stillState == _state && !_stillTimed && _stillVersion == _valuesVersion) return;
+    const Leaving& leaving = _leaving[std::size_t(_state)];
     const double length = _controller->states[std::size_t(_state)].clip.length;
     for (const AnimatorTransition* t : leaving.tried) {
         if (t->hasExitTime && float(_time / length) < t->exitTime) continue;
@@ -185,12 +194,13 @@ void Animator::TakeTransition() {
                          [&](const AnimatorCondition& c) { return c.Holds(_values[std::size_t(c.parameter)]); }))
             continue;
         for (const auto& cond : t->conditions)
-            if (cond.op == ConditionOp::Set) _values[std::size_t(cond.parameter)] = 0;
+            if (cond.op == ConditionOp::Set) Store(cond.parameter, 0);
         Enter(t->to, 0);
         return;
     }
     _stillState = _state;
-    _stillValues = _values;
+    _stillTimed = leaving.timed;
+    _stillVersion = _valuesVersion;
 }
 
 void Animator::Evaluate(float deltaTime) {
@@ -251,9 +261,24 @@ void Animator::ApplyPose(const AnimationClip& clip, float clipTime) {
     if (entry == _clipParts.end())
         entry = _clipParts.insert(_clipParts.end(), {&clip, std::vector<Handle<GameObject>>(clip.tracks.size()),
                                                      std::vector<std::size_t>(clip.tracks.size(), 0)});
+    // A part below this object can only go (be destroyed, or moved out) by a change that marks
+    // this object's subtree, so while its generation holds, each part kept is the very one
+    // PartOf would return, without resolving its handle: the bones of a racer are posed
+    // without reading the handle table each frame.
+    const std::uint64_t generation = gameObject().SubtreeGeneration();
+    if (!entry->partsKnown || entry->partsGeneration != generation) {
+        entry->resolved.assign(clip.tracks.size(), nullptr);
+        entry->partsGeneration = generation;
+        entry->partsKnown = true;
+        for (std::size_t i = 0; i < clip.tracks.size(); ++i) {
+            Transform* part = PartOf(clip.tracks[i], entry->parts[i]);
+            if (part && part->IsChildOf(transform())) entry->resolved[i] = part;
+        }
+    }
     for (std::size_t i = 0; i < clip.tracks.size(); ++i) {
         const AnimationTrack& track = clip.tracks[i];
-        Transform* part = PartOf(track, entry->parts[i]);
+        Transform* part = entry->resolved[i];
+        if (!part) part = PartOf(track, entry->parts[i]);
         if (!part) continue;
         std::size_t* hint = &entry->keyHints[i];
         switch (track.property) {

@@ -21,6 +21,7 @@
 //
 //   animator->OnEvent("AnimCloudUpEvent", this, &CharacterAnimEvent::AnimCloudUpEvent);
 //   animator->OnEvent("OnAnimationOver", this, [this] { Close(); });
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +97,8 @@ private:
     void Enter(int state, float normalizedTime) const;
     // Index of parameter `name` of type `type`, or -1 (logged once).
     int Parameter(std::string_view name, AnimatorParameterType type, const char* use) const;
+    // Sets parameter `index`; the values' version moves only when the value changes.
+    void Store(int index, int value);
     void TakeTransition();
     void ApplyPose(const AnimationClip& clip, float clipTime);
     // The object a track moves, found by its path once and then kept.
@@ -109,6 +112,13 @@ private:
     mutable bool _loadTried = false;
     mutable std::vector<int> _values;
     mutable int _state = -1;
+    // The state with which TakeTransition last found nothing to take (-1: none), whether one of
+    // its transitions waits for an exit time, and the values' version then. The version moves
+    // with every change of a value, so an equal version means equal values.
+    mutable int _stillState = -1;
+    mutable bool _stillTimed = false;
+    mutable std::uint64_t _stillVersion = 0;
+    mutable std::uint64_t _valuesVersion = 0;
     mutable double _time = 0;      // seconds since the state was entered
     mutable bool _fromStart = true; // the next advance includes time 0
     mutable unsigned _entries = 0;  // counts state entries, to notice one made by a handler
@@ -120,9 +130,6 @@ private:
         bool timed = false;
     };
     mutable std::vector<Leaving> _leaving;
-    // The state and values with which TakeTransition last found nothing to take (-1: none).
-    mutable int _stillState = -1;
-    std::vector<int> _stillValues;
 
     std::unordered_map<std::string, std::vector<Handler>> _handlers;
     std::unordered_map<std::string, Handle<GameObject>> _parts; // by path, as first found
@@ -131,6 +138,12 @@ private:
         const AnimationClip* clip;
         std::vector<Handle<GameObject>> parts;
         std::vector<std::size_t> keyHints; // each track's keys last sampled between
+        // Each track's part as PartOf found it, kept while this object's subtree generation is
+        // `partsGeneration`; nullptr: ask PartOf again (none found yet, or one outside this
+        // object's subtree, whose going would not change that generation).
+        std::vector<Transform*> resolved;
+        std::uint64_t partsGeneration = 0;
+        bool partsKnown = false;
     };
     std::vector<ClipParts> _clipParts;
 };

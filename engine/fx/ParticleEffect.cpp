@@ -41,7 +41,7 @@ void ParticleEffect::OnDisable() { Stop(true); }
 
 void ParticleEffect::LateUpdate() {
     if (!IsAlive()) {
-        if (destroyWhenDone && _played && !loop)
+        if (_played && destroyWhenDone && !loop)
             if (World* world = World::Current()) world->Destroy(&gameObject());
         return;
     }

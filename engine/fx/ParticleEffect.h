@@ -52,6 +52,12 @@ struct Particle {
 };
 
 class ParticleEffect : public Component {
+    // What an idle effect's frame reads comes first, next to the component's own flags, so
+    // passing over an idle effect touches one stretch of memory rather than two.
+    std::vector<Particle> _particles;
+    bool _playing = false;
+    bool _played = false; // has played at least once (for destroyWhenDone)
+
 public:
     ParticleEffect();
 
@@ -114,13 +120,10 @@ public:
 private:
     void Emit(int count);
 
-    std::vector<Particle> _particles;
     Random _random;
     float _time = 0;
     float _pending = 0; // fraction of a particle owed by the emission rate
-    bool _playing = false;
     bool _emitting = false;
-    bool _played = false; // has played at least once (for destroyWhenDone)
 };
 
 } // namespace engine

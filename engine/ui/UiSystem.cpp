@@ -117,7 +117,7 @@ void UiSystem::RefreshLayoutPlan() {
         std::vector<CanvasLayout> kept;
         kept.swap(_layoutPlan);
         for (Canvas* c : Canvas::Running())
-            if (c->gameObject().GetScene() == &scene) _layoutPlan.push_back(CanvasLayout{c, ~std::uint64_t(0), {}});
+            if (c->gameObject().GetScene() == &scene) _layoutPlan.push_back(CanvasLayout{c, &c->gameObject(), ~std::uint64_t(0), {}});
         std::sort(_layoutPlan.begin(), _layoutPlan.end(),
                   [](const CanvasLayout& a, const CanvasLayout& b) { return a.canvas->SceneOrder() < b.canvas->SceneOrder(); });
         // Canvases still running keep what was found in their trees.
@@ -132,7 +132,7 @@ void UiSystem::RefreshLayoutPlan() {
         _layoutPlanCanvases = Canvas::RunningGeneration();
     }
     for (CanvasLayout& entry : _layoutPlan) {
-        const GameObject& root = entry.canvas->gameObject();
+        const GameObject& root = *entry.root;
         if (entry.subtreeGeneration == root.SubtreeGeneration()) continue;
         entry.groups.clear();
         CollectGroups(entry.canvas->gameObject(), entry.groups);
@@ -144,13 +144,20 @@ void UiSystem::UpdateLayout() {
     RefreshLayoutPlan();
     // A nested canvas is laid out with its outer one, when that one runs. The holders are a
     // sorted list kept between frames, so a frame allocates nothing (a field brings a canvas
-    // per racer).
-    _holders.clear();
-    for (const CanvasLayout& entry : _layoutPlan)
-        if (!entry.canvas->IsDestroyPending()) _holders.push_back(&entry.canvas->gameObject());
-    std::sort(_holders.begin(), _holders.end(), std::less<>());
+    // per racer). A canvas without groups has nothing to lay out, nested or not: it is passed
+    // over without a walk up its parents, and the holders are gathered only once a canvas with
+    // groups needs them, so a frame whose canvases have none touches no canvas at all.
+    bool holdersReady = false;
     for (const CanvasLayout& entry : _layoutPlan) {
-        const GameObject& root = entry.canvas->gameObject();
+        if (entry.groups.empty()) continue;
+        if (!holdersReady) {
+            _holders.clear();
+            for (const CanvasLayout& other : _layoutPlan)
+                if (!other.canvas->IsDestroyPending()) _holders.push_back(other.root);
+            std::sort(_holders.begin(), _holders.end(), std::less<>());
+            holdersReady = true;
+        }
+        const GameObject& root = *entry.root;
         bool nested = false;
         for (const Transform* t = root.transform().Parent(); t && !nested; t = t->Parent())
             nested = std::binary_search(_holders.begin(), _holders.end(), &t->gameObject(), std::less<>());

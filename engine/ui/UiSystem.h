@@ -68,6 +68,7 @@ private:
     // then touches the groups alone, never the whole tree.
     struct CanvasLayout {
         Canvas* canvas;
+        const GameObject* root; // the canvas's object, read without touching the canvas
         std::uint64_t subtreeGeneration;
         std::vector<LayoutGroup*> groups;
     };

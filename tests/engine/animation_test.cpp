@@ -253,6 +253,34 @@ TEST_F(AnimationTest, TransitionsSeeValuesAndStatesChangedAfterQuietFrames) {
     EXPECT_EQ(animator->CurrentStateName(), "D");
 }
 
+// A state stood in for quiet frames still leaves on the frame after any kind of parameter
+// changes, and not when a value went and came back, or a trigger was set and reset, in between.
+TEST_F(AnimationTest, EverySetterWakesAQuietState) {
+    const std::string json = R"({"parameters": [{"name": "I", "type": "int"}, {"name": "On", "type": "bool"},
+                                                {"name": "Go", "type": "trigger"}],
+        "states": [{"name": "A", "clip": {"length": 1, "loop": true}}, {"name": "B", "clip": {"length": 1, "loop": true}},
+                   {"name": "C", "clip": {"length": 1, "loop": true}}, {"name": "D", "clip": {"length": 1, "loop": true}}],
+        "transitions": [{"from": "A", "to": "B", "conditions": [{"parameter": "I", "op": "equals", "value": 2}]},
+                        {"from": "B", "to": "C", "conditions": [{"parameter": "On", "op": "true"}]},
+                        {"from": "C", "to": "D", "conditions": [{"parameter": "Go", "op": "set"}]}]})";
+    auto* animator = world->CreateObject("Animated")->AddComponent<Animator>();
+    animator->UseController(AnimatorController::FromJson(Json::parse(json), "inline"));
+    const std::vector<std::pair<std::function<void()>, const char*>> steps = {
+        {[&] { animator->SetInteger("I", 2), animator->SetInteger("I", 0); }, "A"},
+        {[&] { animator->SetInteger("I", 2); }, "B"},
+        {[&] { animator->SetBool("On", true), animator->SetBool("On", false); }, "B"},
+        {[&] { animator->SetBool("On", true); }, "C"},
+        {[&] { animator->SetTrigger("Go"), animator->ResetTrigger("Go"); }, "C"},
+        {[&] { animator->SetTrigger("Go"); }, "D"},
+    };
+    for (const auto& [change, expected] : steps) {
+        Step(3); // quiet frames
+        change();
+        Step();
+        EXPECT_EQ(animator->CurrentStateName(), expected);
+    }
+}
+
 TEST_F(AnimationTest, EventsFireOncePerPassAtAnySpeed) {
     struct Case {
         float speed;
@@ -327,6 +355,35 @@ TEST_F(AnimationTest, TracksPoseNamedParts) {
     EXPECT_NEAR(racer->transform().LocalPosition().y, 1.0f, 1e-3f);
     Step(60); // a loop later: the same pose again
     EXPECT_NEAR(arm->LocalEulerAngles().x, 22.5f, 0.1f);
+}
+
+// Parts come and go between frames: one moved out from under the racer is still posed until it
+// is destroyed there, one destroyed is no longer posed, and one added later at the track's
+// path is posed from then on.
+TEST_F(AnimationTest, PartsThatComeAndGoAreFollowedFrameByFrame) {
+    Write("anim/Wave.json", R"({"states": [{"name": "Wave", "clip": {"length": 1, "loop": true, "tracks": [
+        {"path": "Body/Arm", "property": "rotation", "keys": [[0, [0, 0, 0]], [1, [90, 0, 0]]]},
+        {"path": "Body/Hand", "property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 4, 0]]]}]}}]})");
+    GameObject* racer = world->Instantiate("model/Racer");
+    racer->GetComponent<Animator>()->SetController("anim/Wave");
+    Step(15);
+    Transform* body = racer->transform().Find("Body");
+    Handle<GameObject> arm = &racer->transform().Find("Body/Arm")->gameObject();
+    GameObject* elsewhere = world->ActiveScene().CreateObject("Elsewhere");
+    arm->transform().SetParent(&elsewhere->transform(), false);
+    Step(15); // still the part it found first, though no longer below the racer
+    EXPECT_NEAR(arm->transform().LocalEulerAngles().x, 45.0f, 0.1f);
+    world->Destroy(elsewhere);
+    Step(2); // the arm is gone: nothing left to pose, and nothing posed through a stale reference
+    EXPECT_EQ(arm.Get(), nullptr);
+    GameObject* hand = world->ActiveScene().CreateObject("Hand", body);
+    Step(15);
+    EXPECT_NEAR(hand->transform().LocalPosition().y, 4.0f * 47.0f / 60.0f, 1e-3f);
+    world->Destroy(hand);
+    Step(2);
+    GameObject* second = world->ActiveScene().CreateObject("Hand", body);
+    Step(1);
+    EXPECT_NEAR(second->transform().LocalPosition().y, 4.0f * 50.0f / 60.0f, 1e-3f);
 }
 
 // The prepared turns stand in for glm::slerp: the same pose to the bit, on the short way round
