@@ -51,37 +51,31 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 struct SceneLoader::Context final : FieldReader {
     std::string file;
-    std::string where;
     std::vector<PendingField> fields;
     std::vector<std::string> places; // of the components whose fields wait in `fields`
     const std::vector<GameObject*>* roots = nullptr; // set once the file's objects exist
 
-    std::vector<std::size_t> steps; // lengths of `where` before each Enter
-
-    // The place of the value being read is its parent's place and its key, joined only when a
-    // fault names it or the read steps inside: most values are read without either.
+    // The place of the value being read is its parent's place, its key and the steps taken
+    // inside it, joined only when a fault names it: most values are read without one.
     void ReadingAt(std::string_view parent, std::string_view key) {
         _parent = parent;
         _key = key;
-        _joined = false;
+        _stepCount = 0;
+        _placed = true;
     }
 
     [[noreturn]] void Fail(const std::string& what) const override {
-        if (!_joined) throw LoadError(file, Cat(_parent, "/", _key), what);
+        if (!_placed) throw LoadError(file, "", what);
+        std::string where = Cat(_parent, "/", _key);
+        for (std::size_t i = 0; i < _stepCount; ++i) where.append("/").append(_steps[i]);
         throw LoadError(file, where, what);
     }
+    // The steps' texts keep their room from one value to the next.
     void Enter(const std::string& step) override {
-        if (!_joined) {
-            where.assign(_parent).append("/").append(_key);
-            _joined = true;
-        }
-        steps.push_back(where.size());
-        where += "/" + step;
+        if (_stepCount == _steps.size()) _steps.emplace_back();
+        _steps[_stepCount++].assign(step);
     }
-    void Leave() override {
-        where.resize(steps.back());
-        steps.pop_back();
-    }
+    void Leave() override { --_stepCount; }
     [[noreturn]] void FailAt(const std::string& at, const std::string& what) const { throw LoadError(file, at, what); }
     GameObject& Resolve(const std::string& path) override {
         GameObject* target = roots ? ResolveObjectPath(*roots, path) : nullptr;
@@ -91,7 +85,9 @@ struct SceneLoader::Context final : FieldReader {
 
 private:
     std::string_view _parent, _key;
-    bool _joined = true;
+    std::vector<std::string> _steps;
+    std::size_t _stepCount = 0;
+    bool _placed = false; // a value is being read
 };
 
 std::shared_ptr<const Json> SceneLoader::Parse(const std::string& file) {
