@@ -81,9 +81,9 @@ private:
         if (depth >= kMaxJsonDepth) return false;
         ++_p;
         out = Json::value_t::array;
-        Json::array_t& items = out.get_ref<Json::array_t&>();
         SkipSpace();
         if (_p != _end && *_p == ']') return ++_p, true;
+        Json::array_t& items = out.get_ref<Json::array_t&>();
         for (;;) {
             if (!Value(items.emplace_back(), depth + 1)) return false;
             if (const Next next = NextItem(']'); next != Next::kMore) return next == Next::kClosed;

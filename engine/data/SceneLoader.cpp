@@ -21,6 +21,11 @@ struct PendingField {
     std::size_t place;      // index into the context's component places
 };
 
+// Where a component entry is in the file: a stretch of the context's place text.
+struct Place {
+    std::size_t start, length;
+};
+
 // The keys an object entry may hold, in the order ApplyEntry applies them.
 enum ObjectKey { kName, kTag, kLayer, kPosition, kRotation, kScale, kComponents, kChildren, kOverrides, kActive, kKeyCount };
 const char* const kObjectKeyNames[kKeyCount] = {"name",  "tag",        "layer",    "position",  "rotation",
@@ -52,7 +57,10 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 struct SceneLoader::Context final : FieldReader {
     std::string file;
     std::vector<PendingField> fields;
-    std::vector<std::string> places; // of the components whose fields wait in `fields`
+    // The places of the components whose fields wait in `fields`, kept end to end in one text:
+    // a build meets thousands of components.
+    std::string placeText;
+    std::vector<Place> places;
     const std::vector<GameObject*>* roots = nullptr; // set once the file's objects exist
 
     // The place of the value being read is its parent's place, its key and the steps taken
@@ -112,11 +120,11 @@ std::vector<std::unique_ptr<GameObject>> SceneLoader::BuildJson(const Json& docu
 
 std::unique_ptr<GameObject> SceneLoader::BuildTemplate(const std::string& resourcePath) {
     const std::string file = FileOfResource(resourcePath);
-    if (std::find(_inProgress.begin(), _inProgress.end(), file) != _inProgress.end())
-        throw LoadError(file, "", "the template contains itself");
-    _inProgress.push_back(file);
+    for (const std::string* building : _inProgress)
+        if (*building == file) throw LoadError(file, "", "the template contains itself");
+    _inProgress.push_back(&file);
     struct Pop {
-        std::vector<std::string>& v;
+        std::vector<const std::string*>& v;
         ~Pop() { v.pop_back(); }
     } pop{_inProgress};
     auto roots = BuildFile(file);
@@ -129,7 +137,7 @@ std::vector<std::unique_ptr<GameObject>> SceneLoader::BuildDocument(const Json& 
     ctx.file = file;
     if (!document.is_object()) ctx.FailAt("", "the file must hold a JSON object with \"objects\"");
     for (auto it = document.begin(); it != document.end(); ++it)
-        if (it.key() != "objects") ctx.FailAt("/" + it.key(), "unknown key " + Quote(it.key()));
+        if (it.key() != std::string_view("objects")) ctx.FailAt("/" + it.key(), "unknown key " + Quote(it.key()));
     auto objects = document.find("objects");
     if (objects == document.end() || !objects->is_array()) ctx.FailAt("/objects", "expected an array of objects");
     std::vector<std::unique_ptr<GameObject>> roots;
@@ -205,7 +213,7 @@ void SceneLoader::ApplyEntry(GameObject& object, const Json& entry, Context& ctx
     if (read(kScale, v)) object.transform().SetLocalScale(v);
 
     if (const Json* components = values[kComponents])
-        ApplyComponents(object, *components, ctx, where + "/components", isInstance);
+        ApplyComponents(object, *components, ctx, where, isInstance);
 
     if (const Json* children = values[kChildren]) {
         if (!children->is_array()) ctx.FailAt(where + "/children", "expected an array of objects");
@@ -237,8 +245,10 @@ void SceneLoader::ApplyEntry(GameObject& object, const Json& entry, Context& ctx
 
 void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context& ctx, const std::string& where,
                                   bool merge) {
-    if (!list.is_array()) ctx.FailAt(where, "expected an array of components");
-    std::string at = where + "/";
+    // `where` is the object's place; the list's is its "components".
+    std::string at = where + "/components";
+    if (!list.is_array()) ctx.FailAt(at, "expected an array of components");
+    at += '/';
     const std::size_t prefix = at.size();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json& entry = list[i];
@@ -264,8 +274,8 @@ void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context&
         bool hasFields = false;
         for (auto f = entry.begin(); f != entry.end(); ++f) {
             const std::string& key = f.key();
-            if (key == "type") continue;
-            if (key == "enabled") {
+            if (key == std::string_view("type")) continue;
+            if (key == std::string_view("enabled")) {
                 if (!f->is_boolean()) ctx.FailAt(at + "/" + key, "expected true or false");
                 component->SetEnabled(f->get<bool>());
                 continue;
@@ -275,7 +285,10 @@ void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context&
             ctx.fields.push_back({component, field, &*f, &key, place});
             hasFields = true;
         }
-        if (hasFields) ctx.places.push_back(at);
+        if (hasFields) {
+            ctx.places.push_back({ctx.placeText.size(), at.size()});
+            ctx.placeText += at;
+        }
     }
 }
 
@@ -295,12 +308,15 @@ void SceneLoader::ReadFields(Context& ctx, const std::vector<std::unique_ptr<Gam
     for (const auto& r : roots) rootList.push_back(r.get());
     ctx.roots = &rootList;
     // In file order, so a field set twice keeps the later value.
+    const std::string_view placeText = ctx.placeText; // complete now: the views stay valid
     for (const PendingField& pending : ctx.fields) {
-        ctx.ReadingAt(ctx.places[pending.place], *pending.key);
+        const Place& place = ctx.places[pending.place];
+        ctx.ReadingAt(placeText.substr(place.start, place.length), *pending.key);
         pending.field->read(*pending.component, *pending.value, ctx);
     }
     ctx.fields.clear();
     ctx.places.clear();
+    ctx.placeText.clear();
     ctx.roots = nullptr;
 }
 

@@ -66,7 +66,7 @@ private:
     const AssetReader& _assets;
     const ComponentRegistry& _registry;
     std::unordered_map<std::string, std::shared_ptr<const Json>> _cache;
-    std::vector<std::string> _inProgress; // template files being built, to catch cycles
+    std::vector<const std::string*> _inProgress; // template files being built, to catch cycles
     int _depth = 0;                       // levels of the object being built
 };
 
