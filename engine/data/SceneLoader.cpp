@@ -56,12 +56,25 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 struct SceneLoader::Context final : FieldReader {
     std::string file;
+    std::vector<GameObject*> rootList;
     std::vector<PendingField> fields;
     // The places of the components whose fields wait in `fields`, kept end to end in one text:
     // a build meets thousands of components.
     std::string placeText;
     std::vector<Place> places;
     const std::vector<GameObject*>* roots = nullptr; // set once the file's objects exist
+
+    // Ready for a new file, keeping the room of the last one's lists.
+    void Reset(const std::string& fileName) {
+        file.assign(fileName);
+        rootList.clear();
+        fields.clear();
+        places.clear();
+        placeText.clear();
+        roots = nullptr;
+        _stepCount = 0;
+        _placed = false;
+    }
 
     // The place of the value being read is its parent's place, its key and the steps taken
     // inside it, joined only when a fault names it: most values are read without one.
@@ -98,6 +111,11 @@ private:
     bool _placed = false; // a value is being read
 };
 
+SceneLoader::SceneLoader(const AssetReader& assets, const ComponentRegistry& registry)
+    : _assets(assets), _registry(registry) {}
+
+SceneLoader::~SceneLoader() = default;
+
 std::shared_ptr<const Json> SceneLoader::Parse(const std::string& file) {
     if (auto it = _cache.find(file); it != _cache.end()) return it->second;
     std::string error;
@@ -133,8 +151,13 @@ std::unique_ptr<GameObject> SceneLoader::BuildTemplate(const std::string& resour
 }
 
 std::vector<std::unique_ptr<GameObject>> SceneLoader::BuildDocument(const Json& document, const std::string& file) {
-    Context ctx;
-    ctx.file = file;
+    if (_contextsInUse == _contexts.size()) _contexts.push_back(std::make_unique<Context>());
+    Context& ctx = *_contexts[_contextsInUse++];
+    struct Release {
+        std::size_t& inUse;
+        ~Release() { --inUse; }
+    } release{_contextsInUse};
+    ctx.Reset(file);
     if (!document.is_object()) ctx.FailAt("", "the file must hold a JSON object with \"objects\"");
     for (auto it = document.begin(); it != document.end(); ++it)
         if (it.key() != std::string_view("objects")) ctx.FailAt("/" + it.key(), "unknown key " + Quote(it.key()));
@@ -304,9 +327,8 @@ GameObject* ResolveObjectPath(const std::vector<GameObject*>& roots, const std::
 }
 
 void SceneLoader::ReadFields(Context& ctx, const std::vector<std::unique_ptr<GameObject>>& roots) {
-    std::vector<GameObject*> rootList;
-    for (const auto& r : roots) rootList.push_back(r.get());
-    ctx.roots = &rootList;
+    for (const auto& r : roots) ctx.rootList.push_back(r.get());
+    ctx.roots = &ctx.rootList;
     // In file order, so a field set twice keeps the later value.
     const std::string_view placeText = ctx.placeText; // complete now: the views stay valid
     for (const PendingField& pending : ctx.fields) {
