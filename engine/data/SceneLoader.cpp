@@ -28,7 +28,7 @@ struct Place {
 
 // The keys an object entry may hold, in the order ApplyEntry applies them.
 enum ObjectKey { kName, kTag, kLayer, kPosition, kRotation, kScale, kComponents, kChildren, kOverrides, kActive, kKeyCount };
-const char* const kObjectKeyNames[kKeyCount] = {"name",  "tag",        "layer",    "position",  "rotation",
+constexpr std::string_view kObjectKeyNames[kKeyCount] = {"name",  "tag",        "layer",    "position",  "rotation",
                                                 "scale", "components", "children", "overrides", "active"};
 
 // The object key `key` is, or -1 ("template" is read by BuildObject and counts as known).
@@ -38,7 +38,7 @@ int ObjectKeyOf(const std::string& key) {
     if (key.empty()) return -1;
     switch (key[0]) {
     case 'n': return is(kName);
-    case 't': return key == "template" ? kKeyCount : is(kTag);
+    case 't': return key == std::string_view("template") ? kKeyCount : is(kTag);
     case 'l': return is(kLayer);
     case 'p': return is(kPosition);
     case 'r': return is(kRotation);
@@ -161,7 +161,7 @@ std::vector<std::unique_ptr<GameObject>> SceneLoader::BuildDocument(const Json& 
     if (!document.is_object()) ctx.FailAt("", "the file must hold a JSON object with \"objects\"");
     for (auto it = document.begin(); it != document.end(); ++it)
         if (it.key() != std::string_view("objects")) ctx.FailAt("/" + it.key(), "unknown key " + Quote(it.key()));
-    auto objects = document.find("objects");
+    auto objects = document.find(std::string_view("objects"));
     if (objects == document.end() || !objects->is_array()) ctx.FailAt("/objects", "expected an array of objects");
     std::vector<std::unique_ptr<GameObject>> roots;
     for (std::size_t i = 0; i < objects->size(); ++i)
@@ -174,7 +174,7 @@ std::unique_ptr<GameObject> SceneLoader::BuildObject(const Json& entry, Context&
     if (!entry.is_object()) ctx.FailAt(where, "expected an object");
     std::unique_ptr<GameObject> object;
     bool isInstance = false;
-    if (auto t = entry.find("template"); t != entry.end()) {
+    if (auto t = entry.find(std::string_view("template")); t != entry.end()) {
         if (!t->is_string()) ctx.FailAt(where + "/template", "expected a resource path");
         try {
             object = BuildTemplate(t->get<std::string>());
@@ -278,7 +278,7 @@ void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context&
         at.resize(prefix);
         at += std::to_string(i);
         if (!entry.is_object()) ctx.FailAt(at, "expected an object with \"type\"");
-        auto typeIt = entry.find("type");
+        auto typeIt = entry.find(std::string_view("type"));
         if (typeIt == entry.end() || !typeIt->is_string()) ctx.FailAt(at + "/type", "expected a component type name");
         const std::string& typeName = typeIt->get_ref<const std::string&>();
         const ComponentType* type = _registry.Find(typeName);
