@@ -317,7 +317,7 @@ void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context&
 
 GameObject* ResolveObjectPath(const std::vector<GameObject*>& roots, const std::string& path) {
     const std::size_t slash = path.find('/');
-    const std::string first = path.substr(0, slash);
+    const std::string_view first = std::string_view(path).substr(0, slash);
     for (GameObject* root : roots) {
         if (root->Name() != first) continue;
         if (slash == std::string::npos) return root;
