@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -54,8 +55,9 @@ template <class T, class Enable = void>
 struct FieldCodec;
 
 // A JSON number as a float; one beyond a float's range fails rather than read as infinity.
-inline float ReadFloat(const Json& j, FieldReader& r, const std::string& expected) {
-    if (!j.is_number()) r.Fail(expected);
+// `expected` is made into a message only when the value is not a number.
+inline float ReadFloat(const Json& j, FieldReader& r, std::string_view expected) {
+    if (!j.is_number()) r.Fail(std::string(expected));
     const double wide = j.get<double>();
     if (!FitsFloat(wide)) r.Fail("number " + j.dump() + " is outside the range of a float");
     return float(wide);
@@ -111,8 +113,9 @@ template <int N>
 struct FloatArrayCodec {
     template <class V>
     static void Read(const Json& j, V& v, FieldReader& r) {
-        if (!j.is_array() || j.size() != std::size_t(N)) r.Fail("expected an array of " + std::to_string(N) + " numbers");
-        for (int i = 0; i < N; ++i) v[i] = ReadFloat(j[i], r, "expected an array of " + std::to_string(N) + " numbers");
+        static const std::string expected = "expected an array of " + std::to_string(N) + " numbers";
+        if (!j.is_array() || j.size() != std::size_t(N)) r.Fail(expected);
+        for (int i = 0; i < N; ++i) v[i] = ReadFloat(j[i], r, expected);
     }
     template <class V>
     static Json Write(const V& v) {

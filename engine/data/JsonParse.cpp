@@ -4,6 +4,7 @@
 
 #include "engine/base/Text.h"
 #include "engine/data/LoadError.h"
+#include "engine/data/PlainJson.h"
 
 namespace engine {
 namespace {
@@ -123,6 +124,9 @@ private:
 } // namespace
 
 std::optional<Json> ParseJson(std::string_view text, JsonFault& fault) {
+    // Most documents are plain and well formed: the quick reader gives the library's document
+    // for them. Whatever it leaves is read here, where faults are placed and named.
+    if (auto plain = ReadPlainJson(text)) return plain;
     Json result;
     Builder builder(result);
     if (!Json::sax_parse(text.begin(), text.end(), &builder)) {

@@ -21,9 +21,14 @@ struct PendingField {
     std::size_t place;      // index into the context's component places
 };
 
+// Where a component entry is in the file: a stretch of the context's place text.
+struct Place {
+    std::size_t start, length;
+};
+
 // The keys an object entry may hold, in the order ApplyEntry applies them.
 enum ObjectKey { kName, kTag, kLayer, kPosition, kRotation, kScale, kComponents, kChildren, kOverrides, kActive, kKeyCount };
-const char* const kObjectKeyNames[kKeyCount] = {"name",  "tag",        "layer",    "position",  "rotation",
+constexpr std::string_view kObjectKeyNames[kKeyCount] = {"name",  "tag",        "layer",    "position",  "rotation",
                                                 "scale", "components", "children", "overrides", "active"};
 
 // The object key `key` is, or -1 ("template" is read by BuildObject and counts as known).
@@ -33,7 +38,7 @@ int ObjectKeyOf(const std::string& key) {
     if (key.empty()) return -1;
     switch (key[0]) {
     case 'n': return is(kName);
-    case 't': return key == "template" ? kKeyCount : is(kTag);
+    case 't': return key == std::string_view("template") ? kKeyCount : is(kTag);
     case 'l': return is(kLayer);
     case 'p': return is(kPosition);
     case 'r': return is(kRotation);
@@ -51,37 +56,47 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 struct SceneLoader::Context final : FieldReader {
     std::string file;
-    std::string where;
+    std::vector<GameObject*> rootList;
     std::vector<PendingField> fields;
-    std::vector<std::string> places; // of the components whose fields wait in `fields`
+    // The places of the components whose fields wait in `fields`, kept end to end in one text:
+    // a build meets thousands of components.
+    std::string placeText;
+    std::vector<Place> places;
     const std::vector<GameObject*>* roots = nullptr; // set once the file's objects exist
 
-    std::vector<std::size_t> steps; // lengths of `where` before each Enter
+    // Ready for a new file, keeping the room of the last one's lists.
+    void Reset(const std::string& fileName) {
+        file.assign(fileName);
+        rootList.clear();
+        fields.clear();
+        places.clear();
+        placeText.clear();
+        roots = nullptr;
+        _stepCount = 0;
+        _placed = false;
+    }
 
-    // The place of the value being read is its parent's place and its key, joined only when a
-    // fault names it or the read steps inside: most values are read without either.
+    // The place of the value being read is its parent's place, its key and the steps taken
+    // inside it, joined only when a fault names it: most values are read without one.
     void ReadingAt(std::string_view parent, std::string_view key) {
         _parent = parent;
         _key = key;
-        _joined = false;
+        _stepCount = 0;
+        _placed = true;
     }
 
     [[noreturn]] void Fail(const std::string& what) const override {
-        if (!_joined) throw LoadError(file, Cat(_parent, "/", _key), what);
+        if (!_placed) throw LoadError(file, "", what);
+        std::string where = Cat(_parent, "/", _key);
+        for (std::size_t i = 0; i < _stepCount; ++i) where.append("/").append(_steps[i]);
         throw LoadError(file, where, what);
     }
+    // The steps' texts keep their room from one value to the next.
     void Enter(const std::string& step) override {
-        if (!_joined) {
-            where.assign(_parent).append("/").append(_key);
-            _joined = true;
-        }
-        steps.push_back(where.size());
-        where += "/" + step;
+        if (_stepCount == _steps.size()) _steps.emplace_back();
+        _steps[_stepCount++].assign(step);
     }
-    void Leave() override {
-        where.resize(steps.back());
-        steps.pop_back();
-    }
+    void Leave() override { --_stepCount; }
     [[noreturn]] void FailAt(const std::string& at, const std::string& what) const { throw LoadError(file, at, what); }
     GameObject& Resolve(const std::string& path) override {
         GameObject* target = roots ? ResolveObjectPath(*roots, path) : nullptr;
@@ -91,8 +106,15 @@ struct SceneLoader::Context final : FieldReader {
 
 private:
     std::string_view _parent, _key;
-    bool _joined = true;
+    std::vector<std::string> _steps;
+    std::size_t _stepCount = 0;
+    bool _placed = false; // a value is being read
 };
+
+SceneLoader::SceneLoader(const AssetReader& assets, const ComponentRegistry& registry)
+    : _assets(assets), _registry(registry) {}
+
+SceneLoader::~SceneLoader() = default;
 
 std::shared_ptr<const Json> SceneLoader::Parse(const std::string& file) {
     if (auto it = _cache.find(file); it != _cache.end()) return it->second;
@@ -116,11 +138,11 @@ std::vector<std::unique_ptr<GameObject>> SceneLoader::BuildJson(const Json& docu
 
 std::unique_ptr<GameObject> SceneLoader::BuildTemplate(const std::string& resourcePath) {
     const std::string file = FileOfResource(resourcePath);
-    if (std::find(_inProgress.begin(), _inProgress.end(), file) != _inProgress.end())
-        throw LoadError(file, "", "the template contains itself");
-    _inProgress.push_back(file);
+    for (const std::string* building : _inProgress)
+        if (*building == file) throw LoadError(file, "", "the template contains itself");
+    _inProgress.push_back(&file);
     struct Pop {
-        std::vector<std::string>& v;
+        std::vector<const std::string*>& v;
         ~Pop() { v.pop_back(); }
     } pop{_inProgress};
     auto roots = BuildFile(file);
@@ -129,12 +151,17 @@ std::unique_ptr<GameObject> SceneLoader::BuildTemplate(const std::string& resour
 }
 
 std::vector<std::unique_ptr<GameObject>> SceneLoader::BuildDocument(const Json& document, const std::string& file) {
-    Context ctx;
-    ctx.file = file;
+    if (_contextsInUse == _contexts.size()) _contexts.push_back(std::make_unique<Context>());
+    Context& ctx = *_contexts[_contextsInUse++];
+    struct Release {
+        std::size_t& inUse;
+        ~Release() { --inUse; }
+    } release{_contextsInUse};
+    ctx.Reset(file);
     if (!document.is_object()) ctx.FailAt("", "the file must hold a JSON object with \"objects\"");
     for (auto it = document.begin(); it != document.end(); ++it)
-        if (it.key() != "objects") ctx.FailAt("/" + it.key(), "unknown key " + Quote(it.key()));
-    auto objects = document.find("objects");
+        if (it.key() != std::string_view("objects")) ctx.FailAt("/" + it.key(), "unknown key " + Quote(it.key()));
+    auto objects = document.find(std::string_view("objects"));
     if (objects == document.end() || !objects->is_array()) ctx.FailAt("/objects", "expected an array of objects");
     std::vector<std::unique_ptr<GameObject>> roots;
     for (std::size_t i = 0; i < objects->size(); ++i)
@@ -147,7 +174,7 @@ std::unique_ptr<GameObject> SceneLoader::BuildObject(const Json& entry, Context&
     if (!entry.is_object()) ctx.FailAt(where, "expected an object");
     std::unique_ptr<GameObject> object;
     bool isInstance = false;
-    if (auto t = entry.find("template"); t != entry.end()) {
+    if (auto t = entry.find(std::string_view("template")); t != entry.end()) {
         if (!t->is_string()) ctx.FailAt(where + "/template", "expected a resource path");
         try {
             object = BuildTemplate(t->get<std::string>());
@@ -209,7 +236,7 @@ void SceneLoader::ApplyEntry(GameObject& object, const Json& entry, Context& ctx
     if (read(kScale, v)) object.transform().SetLocalScale(v);
 
     if (const Json* components = values[kComponents])
-        ApplyComponents(object, *components, ctx, where + "/components", isInstance);
+        ApplyComponents(object, *components, ctx, where, isInstance);
 
     if (const Json* children = values[kChildren]) {
         if (!children->is_array()) ctx.FailAt(where + "/children", "expected an array of objects");
@@ -241,15 +268,17 @@ void SceneLoader::ApplyEntry(GameObject& object, const Json& entry, Context& ctx
 
 void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context& ctx, const std::string& where,
                                   bool merge) {
-    if (!list.is_array()) ctx.FailAt(where, "expected an array of components");
-    std::string at = where + "/";
+    // `where` is the object's place; the list's is its "components".
+    std::string at = where + "/components";
+    if (!list.is_array()) ctx.FailAt(at, "expected an array of components");
+    at += '/';
     const std::size_t prefix = at.size();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json& entry = list[i];
         at.resize(prefix);
         at += std::to_string(i);
         if (!entry.is_object()) ctx.FailAt(at, "expected an object with \"type\"");
-        auto typeIt = entry.find("type");
+        auto typeIt = entry.find(std::string_view("type"));
         if (typeIt == entry.end() || !typeIt->is_string()) ctx.FailAt(at + "/type", "expected a component type name");
         const std::string& typeName = typeIt->get_ref<const std::string&>();
         const ComponentType* type = _registry.Find(typeName);
@@ -268,8 +297,8 @@ void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context&
         bool hasFields = false;
         for (auto f = entry.begin(); f != entry.end(); ++f) {
             const std::string& key = f.key();
-            if (key == "type") continue;
-            if (key == "enabled") {
+            if (key == std::string_view("type")) continue;
+            if (key == std::string_view("enabled")) {
                 if (!f->is_boolean()) ctx.FailAt(at + "/" + key, "expected true or false");
                 component->SetEnabled(f->get<bool>());
                 continue;
@@ -279,13 +308,16 @@ void SceneLoader::ApplyComponents(GameObject& object, const Json& list, Context&
             ctx.fields.push_back({component, field, &*f, &key, place});
             hasFields = true;
         }
-        if (hasFields) ctx.places.push_back(at);
+        if (hasFields) {
+            ctx.places.push_back({ctx.placeText.size(), at.size()});
+            ctx.placeText += at;
+        }
     }
 }
 
 GameObject* ResolveObjectPath(const std::vector<GameObject*>& roots, const std::string& path) {
     const std::size_t slash = path.find('/');
-    const std::string first = path.substr(0, slash);
+    const std::string_view first = std::string_view(path).substr(0, slash);
     for (GameObject* root : roots) {
         if (root->Name() != first) continue;
         if (slash == std::string::npos) return root;
@@ -295,16 +327,18 @@ GameObject* ResolveObjectPath(const std::vector<GameObject*>& roots, const std::
 }
 
 void SceneLoader::ReadFields(Context& ctx, const std::vector<std::unique_ptr<GameObject>>& roots) {
-    std::vector<GameObject*> rootList;
-    for (const auto& r : roots) rootList.push_back(r.get());
-    ctx.roots = &rootList;
+    for (const auto& r : roots) ctx.rootList.push_back(r.get());
+    ctx.roots = &ctx.rootList;
     // In file order, so a field set twice keeps the later value.
+    const std::string_view placeText = ctx.placeText; // complete now: the views stay valid
     for (const PendingField& pending : ctx.fields) {
-        ctx.ReadingAt(ctx.places[pending.place], *pending.key);
+        const Place& place = ctx.places[pending.place];
+        ctx.ReadingAt(placeText.substr(place.start, place.length), *pending.key);
         pending.field->read(*pending.component, *pending.value, ctx);
     }
     ctx.fields.clear();
     ctx.places.clear();
+    ctx.placeText.clear();
     ctx.roots = nullptr;
 }
 

@@ -32,7 +32,8 @@ namespace engine {
 
 class SceneLoader {
 public:
-    SceneLoader(const AssetReader& assets, const ComponentRegistry& registry) : _assets(assets), _registry(registry) {}
+    SceneLoader(const AssetReader& assets, const ComponentRegistry& registry);
+    ~SceneLoader();
 
     // Deepest nesting of objects in a built tree, templates' own levels included; the
     // shipped files use 8. Deeper trees are refused like any other fault.
@@ -66,7 +67,11 @@ private:
     const AssetReader& _assets;
     const ComponentRegistry& _registry;
     std::unordered_map<std::string, std::shared_ptr<const Json>> _cache;
-    std::vector<std::string> _inProgress; // template files being built, to catch cycles
+    std::vector<const std::string*> _inProgress; // template files being built, to catch cycles
+    // One context per file being built (a template's inside its user's), kept for their room:
+    // a level builds hundreds of small templates.
+    std::vector<std::unique_ptr<Context>> _contexts;
+    std::size_t _contextsInUse = 0;
     int _depth = 0;                       // levels of the object being built
 };
 

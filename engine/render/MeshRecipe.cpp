@@ -1,6 +1,7 @@
 #include "engine/render/MeshRecipe.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,7 @@ public:
     }
 
     const Json* Find(const char* key) {
-        _known.push_back(key);
+        _known.emplace_back(key);
         auto it = _object.find(key);
         return it == _object.end() ? nullptr : &*it;
     }
@@ -37,9 +38,16 @@ public:
         if (const Json* j = Find(key)) return *j;
         Fail(key, "missing");
     }
+    // Compared as the float it becomes, so a bound written as it stands ("0.001") is in.
+    static bool Fits(const Json& j, float lo, float hi, float& out) {
+        if (!j.is_number()) return false;
+        const double x = j.get<double>();
+        if (!std::isfinite(x) || float(x) < lo || float(x) > hi) return false;
+        out = float(x);
+        return true;
+    }
     float Number(const Json& j, const std::string& at, float lo, float hi) {
         if (!j.is_number()) Fail(at, "expected a number");
-        // Compared as the float it becomes, so a bound written as it stands ("0.001") is in.
         const double x = j.get<double>();
         if (!std::isfinite(x) || float(x) < lo || float(x) > hi) {
             std::ostringstream s;
@@ -64,12 +72,19 @@ public:
         if (!list.is_array() || list.size() < least || list.size() > kMaxPoints)
             Fail(place, "expected " + std::to_string(least) + " to " + std::to_string(kMaxPoints) + " points [a, b]");
         std::vector<Vec2> out;
+        out.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::string at = place + "/" + std::to_string(i);
-            if (!list[i].is_array() || list[i].size() != 2) Fail(at, "expected a point [a, b]");
-            out.emplace_back(Number(list[i][0], at + "/0", lo, kMaxCoordinate),
-                             Number(list[i][1], at + "/1", -kMaxCoordinate, kMaxCoordinate));
-            if (i > 0 && glm::length(out[i] - out[i - 1]) < 1e-5f) Fail(at, "the same point twice in a row");
+            // The point's place is made only for a fault: shapes hold many points.
+            auto at = [&] { return place + "/" + std::to_string(i); };
+            const Json& point = list[i];
+            if (!point.is_array() || point.size() != 2) Fail(at(), "expected a point [a, b]");
+            // The second number is checked first, as the files' faults have always been named.
+            Vec2 p;
+            if (!Fits(point[1], -kMaxCoordinate, kMaxCoordinate, p.y))
+                Number(point[1], at() + "/1", -kMaxCoordinate, kMaxCoordinate);
+            if (!Fits(point[0], lo, kMaxCoordinate, p.x)) Number(point[0], at() + "/0", lo, kMaxCoordinate);
+            out.push_back(p);
+            if (i > 0 && glm::length(out[i] - out[i - 1]) < 1e-5f) Fail(at(), "the same point twice in a row");
         }
         return out;
     }
@@ -83,15 +98,16 @@ public:
 private:
     const Json& _object;
     FieldReader& _reader;
-    std::vector<std::string> _known{"generator"};
+    std::vector<std::string_view> _known{"generator"};
 };
 
-// A number as a stream with precision 7 writes it (the "%.7g" form), without a stream per
-// number: keys are made each time a model is built.
+// A number as a stream with precision 7 writes it (the "%.7g" form, which to_chars gives to
+// the character), without a stream or a format string per number: keys are made each time a
+// model is built.
 void AppendText(std::string& out, float x) {
     char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.7g", double(x));
-    out.append(buffer, std::size_t(std::clamp(n, 0, int(sizeof buffer) - 1)));
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, double(x), std::chars_format::general, 7);
+    out.append(buffer, written.ptr);
 }
 std::string Text(float x) {
     std::string out;

@@ -25,22 +25,24 @@ void FieldCodec<Material>::Read(const Json& j, Material& m, FieldReader& r) {
     m = Material{};
     for (auto it = j.begin(); it != j.end(); ++it) {
         FieldStep step(r, it.key());
-        if (it.key() == "name") FieldCodec<std::string>::Read(*it, m.name, r);
-        else if (it.key() == "color") FieldCodec<Color>::Read(*it, m.color, r);
-        else if (it.key() == "unlit") FieldCodec<bool>::Read(*it, m.unlit, r);
-        else if (it.key() == "texture") FieldCodec<std::string>::Read(*it, m.texture, r);
-        else if (it.key() == "shader") FieldCodec<std::string>::Read(*it, m.shader, r);
-        else if (it.key() == "pattern") {
+        // Compared as views, so a key of another length is passed over without a character read.
+        const std::string_view key = it.key();
+        if (key == "name") FieldCodec<std::string>::Read(*it, m.name, r);
+        else if (key == "color") FieldCodec<Color>::Read(*it, m.color, r);
+        else if (key == "unlit") FieldCodec<bool>::Read(*it, m.unlit, r);
+        else if (key == "texture") FieldCodec<std::string>::Read(*it, m.texture, r);
+        else if (key == "shader") FieldCodec<std::string>::Read(*it, m.shader, r);
+        else if (key == "pattern") {
             if (!it->is_string()) r.Fail("expected a pattern name");
             const auto pattern = SurfacePatternByName(it->get<std::string>());
             if (!pattern || *pattern == SurfacePattern::None) r.Fail("unknown pattern " + it->dump());
             m.pattern = *pattern;
-        } else if (it.key() == "color2") FieldCodec<Color>::Read(*it, m.color2, r);
-        else if (it.key() == "scale") ReadBounded(*it, m.scale, r, 0, 64, "(0, 64]", true);
-        else if (it.key() == "shine") ReadBounded(*it, m.shine, r, 0, 1, "[0, 1]");
-        else if (it.key() == "metal") ReadBounded(*it, m.metal, r, 0, 1, "[0, 1]");
-        else if (it.key() == "glow") ReadBounded(*it, m.glow, r, 0, 1, "[0, 1]");
-        else if (it.key() == "bevel") ReadBounded(*it, m.bevel, r, 0, 0.25f, "[0, 0.25]");
+        } else if (key == "color2") FieldCodec<Color>::Read(*it, m.color2, r);
+        else if (key == "scale") ReadBounded(*it, m.scale, r, 0, 64, "(0, 64]", true);
+        else if (key == "shine") ReadBounded(*it, m.shine, r, 0, 1, "[0, 1]");
+        else if (key == "metal") ReadBounded(*it, m.metal, r, 0, 1, "[0, 1]");
+        else if (key == "glow") ReadBounded(*it, m.glow, r, 0, 1, "[0, 1]");
+        else if (key == "bevel") ReadBounded(*it, m.bevel, r, 0, 0.25f, "[0, 0.25]");
         else r.Fail("unknown material key \"" + it.key() + "\"");
     }
 }

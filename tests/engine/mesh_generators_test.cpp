@@ -83,6 +83,7 @@ TEST_F(MeshRecipeTest, BadRecipesAreRefusedNamingThePlace) {
         {lathe + "[[0, 0], [-1, 1]]}", "profile/1/0: number -1 is outside"},
         {lathe + "[[0, 0], [1, 1e39]]}", "profile/1/1: number"},
         {lathe + "[[0, 0], [1, \"x\"]]}", "profile/1/1: expected a number"},
+        {lathe + "[[0, 0], [-1, \"x\"]]}", "profile/1/1: expected a number"}, // the second number is checked first
         {lathe + "[[0, 0], [0, 1]]}", "profile: every point lies on the axis"},
         {lathe + "[[0, 0], [1, 1], [1, 1]]}", "profile/2: the same point twice"},
         {lathe + "[[0, 0], [1, 1]], \"segments\": 2}", "segments: expected a whole number in 3..64"},
