@@ -199,6 +199,23 @@ struct QueryCapsule : btCapsuleShape {
     }
 };
 
+// Bullet's world, less the search for fast bodies' predicted contacts while no body asks
+// for continuous collision (a motion threshold): the search would find nothing then, and of
+// its work only setting each body's hit fraction back to 1 is kept.
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void createPredictiveContacts(btScalar step) override {
+        const int n = m_nonStaticRigidBodies.size();
+        for (int i = 0; i < n; ++i)
+            if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(step);
+                return;
+            }
+        releasePredictiveContacts();
+        for (int i = 0; i < n; ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+    }
+};
+
 } // namespace detail
 
 using detail::BodyEntry;
@@ -302,7 +319,7 @@ struct PhysicsWorld::Impl : public btOverlapFilterCallback {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    detail::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     btSphereShape placeholder{0.05}; // shape of a body without solid colliders (collides with nothing)
     float lastStep = 1.0f / 60.0f;
 
