@@ -21,6 +21,9 @@ public:
     void Pop();
     // The visual's size now, relative to its rest size (1 outside a pop).
     static float PopScale(float secondsIntoPop);
+    // engine::QuatFromEuler(Vec3(0, 0, degrees)), bit for bit, without the two turns about
+    // x and y that are no turn at all.
+    static engine::Quat TiltAboutZ(float degrees);
 
     void Awake() override;
     void Update() override;
@@ -31,4 +34,8 @@ private:
     engine::Quat _restRotation{1, 0, 0, 0};
     engine::Vec3 _restScale{1};
     float _popTime = 0;
+    // The pose the last Sway set, while it still stands (no Rest or Pop since).
+    bool _swayed = false;
+    engine::Vec3 _swayOffset{0};
+    engine::Quat _swayTilt{1, 0, 0, 0};
 };

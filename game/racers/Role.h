@@ -28,9 +28,17 @@ class Rigidbody;
 struct Collision;
 } // namespace engine
 
+class BrickLook;
 class Character;
 class PortalDoor;
 class ScoreEnd;
+
+// A brick on a racer's back: a handle to its object, with the look that sways it kept beside
+// it so that the frame's sway need not look it up.
+struct CarriedBrick : engine::Handle<engine::GameObject> {
+    CarriedBrick(engine::GameObject* brick, BrickLook* look);
+    engine::Handle<BrickLook> look;
+};
 
 class Role : public engine::Component {
 public:
@@ -79,7 +87,7 @@ public:
     bool IsOnGround(const engine::Vec3& p, float raidus, GroundType groundType,
                     std::vector<engine::GameObject*>* onObjects = nullptr);
     void SetSpeed(float speed);
-    std::vector<engine::Handle<engine::GameObject>>& GetBricks() { return _bricks; }
+    std::vector<CarriedBrick>& GetBricks() { return _bricks; }
     void UseProp(int propId, float duration, float param = 0);
     void RunToEndStand();
     void GamePlayerEnd();
@@ -135,7 +143,7 @@ private:
     float _forbidBackTimeCount = 0;
     bool _forbidHurt = false;
     float _forbidHurtTimeCount = 0;
-    std::vector<engine::Handle<engine::GameObject>> _bricks;
+    std::vector<CarriedBrick> _bricks;
     float _lastBrickPaveTime = 999999;
     engine::Handle<engine::CapsuleCollider> _capsuleCollider;
     float _capsuleRadius = 0;
