@@ -53,7 +53,6 @@ public:
     float jumpForce = 0;
     std::vector<engine::Material> blockMats;
     int brickIndex = 0;
-    std::string roleName;
     bool isPropAccel = false;
     float accelTime = 0;
     float accelTotalTime = 0;
@@ -64,13 +63,16 @@ public:
     bool isPropAddBrick = false;
     float addBrickTime = 0;
     float addBrickTotalTime = 0;
+    engine::Handle<Character> character;
+    // From here to the end of raceStats: what the ranking and the race report read of every
+    // racer on every frame, side by side.
+    std::string roleName;
     RoleState roleState = RoleState::WAIT;
     PlayState playState = PlayState::RUN;
     float disEnd = 0;
     int score = 0;
     int rank = -1;
     bool isAlive = false;
-    engine::Handle<Character> character;
 
     // What the race report tells about this racer.
     struct RaceStats {
