@@ -31,7 +31,7 @@ bool SameBits(const T& a, const T& b) {
 void BrickLook::Sway(const Vec3& offset, const engine::Quat& tilt) {
     // The visual is this look's own: nothing but its calls sets its local pose, so after the
     // same offset and tilt (to the bit) it holds already what they would set.
-    if (_swayed && SameBits(offset, _swayOffset) && SameBits(tilt, _swayTilt)) return;
+    if (Holds(offset, tilt)) return;
     engine::GameObject* v = _visual.Get();
     if (!v) return;
     v->transform().SetLocalPosition(_restPosition + offset);
@@ -39,6 +39,10 @@ void BrickLook::Sway(const Vec3& offset, const engine::Quat& tilt) {
     _swayed = true;
     _swayOffset = offset;
     _swayTilt = tilt;
+}
+
+bool BrickLook::Holds(const Vec3& offset, const engine::Quat& tilt) const {
+    return _swayed && SameBits(offset, _swayOffset) && SameBits(tilt, _swayTilt);
 }
 
 engine::Quat BrickLook::TiltAboutZ(float degrees) {

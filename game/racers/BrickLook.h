@@ -15,6 +15,9 @@ public:
 
     // The visual at its rest pose moved by `offset` and turned by `tilt` (brick space).
     void Sway(const engine::Vec3& offset, const engine::Quat& tilt);
+    // The visual holds that pose already from the last Sway (same offset and tilt to the
+    // bit, no Rest or Pop since): Sway would leave everything as it is.
+    bool Holds(const engine::Vec3& offset, const engine::Quat& tilt) const;
     // The visual back at its rest pose.
     void Rest();
     // Starts the pop: the visual grows past its size and settles back.
@@ -29,13 +32,14 @@ public:
     void Update() override;
 
 private:
+    // The pose the last Sway set, while it still stands; first, next to the component's own
+    // fields, as every carried brick's frame reads it.
+    bool _swayed = false;
+    engine::Vec3 _swayOffset{0};
+    engine::Quat _swayTilt{1, 0, 0, 0};
     engine::Handle<engine::GameObject> _visual;
     engine::Vec3 _restPosition{0};
     engine::Quat _restRotation{1, 0, 0, 0};
     engine::Vec3 _restScale{1};
     float _popTime = 0;
-    // The pose the last Sway set, while it still stands (no Rest or Pop since).
-    bool _swayed = false;
-    engine::Vec3 _swayOffset{0};
-    engine::Quat _swayTilt{1, 0, 0, 0};
 };

@@ -227,8 +227,8 @@ void Role::SwayStack(float dt) {
     // A brick's look is its only one (the brick's template has none), so the look kept with it
     // is the one a lookup would find; it is gone exactly when the brick is.
     for (std::size_t i = 0; i < _bricks.size(); ++i) {
-        BrickLook* look = _bricks[i].look.Get();
-        if (!look || !basket || look->transform().Parent() != basket) continue;
+        BrickLook* look = basket ? _bricks[i].look.Get() : nullptr;
+        if (!look) continue;
         const int layerIndex = std::min(int(i) / (w * h), kSwayTopLayer);
         if (layerIndex != poseLayer) {
             poseLayer = layerIndex;
@@ -240,6 +240,9 @@ void Role::SwayStack(float dt) {
             offset = Vec3(wave * a * reach, bounce * a * 0.004f * layer, -std::abs(wave) * a * 0.3f * reach);
             tilt = BrickLook::TiltAboutZ(-wave * a * std::sqrt(layer));
         }
+        // A look holding the pose would be left as it is, in the basket or not: its brick
+        // need not be read.
+        if (look->Holds(offset, tilt) || look->transform().Parent() != basket) continue;
         look->Sway(offset, tilt);
     }
 }
