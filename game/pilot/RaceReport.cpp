@@ -52,7 +52,8 @@ void RaceReport::Observe(engine::World& world) {
     const bool resultsOpen = ui && ui->HasUI(BalanceUI::kScreenName);
     level.result = !resultsOpen ? "unfinished" : (mgr->isWin ? "win" : "lose");
     if (resultsOpen && level.resultsOpenedAt < 0) level.resultsOpenedAt = now;
-    if (const Player* player = mgr->player.Get()) level.playerRevived = player->isRevive;
+    const Player* player = mgr->player.Get();
+    if (player) level.playerRevived = player->isRevive;
 
     // Written over last frame's entries, every field of each, so their text keeps its room.
     std::size_t count = 0;
@@ -63,7 +64,7 @@ void RaceReport::Observe(engine::World& world) {
         if (count == level.racers.size()) level.racers.emplace_back();
         Racer& r = level.racers[count++];
         r.name = role->roleName;
-        r.isPlayer = mgr->IsPlayer(role);
+        r.isPlayer = role == player; // as mgr->IsPlayer(role), the player resolved once
         r.rank = role->rank;
         r.roleState = role->roleState;
         r.score = role->score;
