@@ -64,13 +64,13 @@ void ParticleEffect::LateUpdate() {
 void ParticleEffect::Simulate(float dt) {
     if (!IsAlive() || dt <= 0) return;
 
-    // Age and move what is in flight, in one pass: the dead leave, the others keep their order.
-    const float keep = drag > 0 ? std::exp(-float(drag) * dt) : 1.0f;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < _particles.size(); ++i) {
-        Particle& p = _particles[i];
+    // Age and move what is in flight.
+    std::erase_if(_particles, [dt](Particle& p) {
         p.age += dt;
-        if (p.age >= p.lifetime) continue;
+        return p.age >= p.lifetime;
+    });
+    const float keep = drag > 0 ? std::exp(-float(drag) * dt) : 1.0f;
+    for (Particle& p : _particles) {
         p.velocity.y -= gravity * dt;
         p.velocity *= keep;
         p.position += p.velocity * dt;
@@ -79,10 +79,7 @@ void ParticleEffect::Simulate(float dt) {
         p.size = p.startSize * Mix(1.0f, endSize, t);
         p.color = Color{p.startColor.r * Mix(1, endTint.r, t), p.startColor.g * Mix(1, endTint.g, t),
                         p.startColor.b * Mix(1, endTint.b, t), p.startColor.a * Mix(1, endTint.a, t)};
-        if (kept != i) _particles[kept] = p;
-        ++kept;
     }
-    _particles.resize(kept);
 
     if (_emitting) {
         float step = dt;
