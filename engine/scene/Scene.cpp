@@ -1,7 +1,6 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/scene/Hierarchy.h"
 
@@ -223,38 +222,21 @@ void Scene::RunPendingStarts() {
     }
 }
 
-namespace {
-// Calls `call(i)` for each place i below n whose flag is set, in order, reading each flag when
-// it reaches it (calls may set or clear later ones); eight clear flags in a row are passed in
-// one read. The flags may move (grow) during a call: they are read afresh each time.
-template <class Call>
-void ForEachFlagged(const std::vector<std::uint8_t>& flags, std::size_t n, Call&& call) {
-    for (std::size_t i = 0; i < n;) {
-        if (i + 8 <= n) {
-            std::uint64_t eight;
-            std::memcpy(&eight, flags.data() + i, sizeof eight);
-            if (eight == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        if (flags[i]) call(i);
-        ++i;
-    }
-}
-} // namespace
-
 // A place's flag is set exactly when its component is there and in the state to be called,
 // at every moment (each change of that state relists it), so reading the flag when the loop
 // reaches the place calls what testing the component itself would, in the same order, also
 // when a call changes others' states. The lists may grow during the loop (read by index).
 void Scene::DispatchUpdate() {
     // New components appended during the loop have not started and are skipped anyway.
-    ForEachFlagged(_updateCalls, _updates.size(), [this](std::size_t i) { _updates[i]->Update(); });
+    const std::size_t n = _updates.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (_updateCalls[i]) _updates[i]->Update();
 }
 
 void Scene::DispatchLateUpdate() {
-    ForEachFlagged(_lateUpdateCalls, _lateUpdates.size(), [this](std::size_t i) { _lateUpdates[i]->LateUpdate(); });
+    const std::size_t n = _lateUpdates.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (_lateUpdateCalls[i]) _lateUpdates[i]->LateUpdate();
 }
 
 void Scene::MarkTree(GameObject& object) {
