@@ -15,7 +15,12 @@ std::uint64_t gEffectSeeds = 0x9e3779b97f4a7c15ull;
 float Mix(float a, float b, float t) { return a + (b - a) * t; }
 } // namespace
 
-ParticleEffect::ParticleEffect() : _random(gEffectSeeds++) {}
+ParticleEffect::ParticleEffect() : _random(gEffectSeeds++) { NoteIdle(); }
+
+// LateUpdate below does nothing at all exactly when the effect is not alive and is not a
+// played-out one-shot to destroy; everything those depend on changes only in the calls that
+// end by noting it.
+void ParticleEffect::NoteIdle() { SetLateUpdateIdle(!IsAlive() && !(_played && destroyWhenDone && !loop)); }
 
 void ParticleEffect::Play() {
     if (_playing) return;
@@ -25,12 +30,19 @@ void ParticleEffect::Play() {
     _time = 0;
     _pending = 0;
     Emit(burstCount);
+    NoteIdle();
 }
 
 void ParticleEffect::Stop(bool clear) {
     _playing = false;
     _emitting = false;
     if (clear) _particles.clear();
+    NoteIdle();
+}
+
+void ParticleEffect::Clear() {
+    _particles.clear();
+    NoteIdle();
 }
 
 void ParticleEffect::OnEnable() {
@@ -91,6 +103,7 @@ void ParticleEffect::Simulate(float dt) {
         }
     }
     if (_playing && !_emitting && _particles.empty()) _playing = false;
+    NoteIdle();
 }
 
 void ParticleEffect::Emit(int count) {

@@ -2,7 +2,8 @@
 // A particle effect: emits small particles from its object while playing and moves them
 // (age, position, velocity, size, colour, angle) so that drawing only has to read them.
 // Nothing is simulated while the effect is stopped and no particle is left, so idle effects
-// cost nothing. The simulation runs in LateUpdate, after the game has moved the emitter in
+// cost nothing: the frame loop does not even call them (`loop` and `destroyWhenDone` are read
+// as the effect comes to rest, so set them before it plays, as files do). The simulation runs in LateUpdate, after the game has moved the emitter in
 // its Updates.
 //
 // Particles live in world space: once emitted they no longer follow the emitter. They
@@ -99,7 +100,7 @@ public:
     void Play();
     // Stops emitting; particles in flight live out their lifetime unless `clear`.
     void Stop(bool clear = false);
-    void Clear() { _particles.clear(); }
+    void Clear();
     // From Play until Stop, or for an effect that does not loop until its cycle is over and
     // its last particle gone.
     bool IsPlaying() const { return _playing; }
@@ -119,6 +120,8 @@ public:
 
 private:
     void Emit(int count);
+    // Tells the frame loop whether LateUpdate has anything to do; after every change of state.
+    void NoteIdle();
 
     Random _random;
     float _time = 0;

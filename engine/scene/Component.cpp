@@ -16,4 +16,10 @@ void Component::SetEnabled(bool enabled) {
     else if (!enabled && _running) scene->RunDisable(*this);
 }
 
+void Component::SetLateUpdateIdle(bool idle) {
+    if (_lateUpdateIdle == idle) return;
+    _lateUpdateIdle = idle;
+    if (Scene* scene = _owner ? _owner->GetScene() : nullptr) scene->Relist(*this);
+}
+
 } // namespace engine

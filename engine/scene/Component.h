@@ -56,6 +56,11 @@ public:
     virtual void OnTriggerExit(Collider& other) {}
     virtual void OnCollisionEnter(const Collision& collision) {}
 
+protected:
+    // A component whose LateUpdate would do nothing at all until one of its own calls changes
+    // that may say so: the frame loop passes over it until it says otherwise.
+    void SetLateUpdateIdle(bool idle);
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -79,6 +84,7 @@ private:
     bool _startQueued = false;
     bool _running = false; // OnEnable called, OnDisable not yet
     bool _destroyPending = false;
+    bool _lateUpdateIdle = false;
 };
 
 // Whether T declares its own Update / LateUpdate (or inherits one from a class between it and

@@ -122,12 +122,26 @@ void Scene::Register(Component& c) {
     if (c._hasUpdate) {
         c._updateIndex = int(_updates.size());
         _updates.push_back(&c);
+        _updateCalls.push_back(CallsUpdate(c));
     }
     if (c._hasLateUpdate) {
         c._lateUpdateIndex = int(_lateUpdates.size());
         _lateUpdates.push_back(&c);
+        _lateUpdateCalls.push_back(CallsLateUpdate(c));
     }
     ++_generation;
+}
+
+bool Scene::CallsUpdate(const Component& c) { return c._started && c._running && !c._destroyPending; }
+
+bool Scene::CallsLateUpdate(const Component& c) { return CallsUpdate(c) && !c._lateUpdateIdle; }
+
+void Scene::Relist(const Component& c) {
+    if (c._updateIndex >= 0 && std::size_t(c._updateIndex) < _updates.size() && _updates[c._updateIndex] == &c)
+        _updateCalls[c._updateIndex] = CallsUpdate(c);
+    if (c._lateUpdateIndex >= 0 && std::size_t(c._lateUpdateIndex) < _lateUpdates.size() &&
+        _lateUpdates[c._lateUpdateIndex] == &c)
+        _lateUpdateCalls[c._lateUpdateIndex] = CallsLateUpdate(c);
 }
 
 void Scene::Unregister(Component& c) {
@@ -137,11 +151,15 @@ void Scene::Unregister(Component& c) {
         _dispatch[c._dispatchIndex] = nullptr;
         ++_dispatchHoles;
     }
-    if (c._updateIndex >= 0 && std::size_t(c._updateIndex) < _updates.size() && _updates[c._updateIndex] == &c)
+    if (c._updateIndex >= 0 && std::size_t(c._updateIndex) < _updates.size() && _updates[c._updateIndex] == &c) {
         _updates[c._updateIndex] = nullptr;
+        _updateCalls[c._updateIndex] = 0;
+    }
     if (c._lateUpdateIndex >= 0 && std::size_t(c._lateUpdateIndex) < _lateUpdates.size() &&
-        _lateUpdates[c._lateUpdateIndex] == &c)
+        _lateUpdates[c._lateUpdateIndex] == &c) {
         _lateUpdates[c._lateUpdateIndex] = nullptr;
+        _lateUpdateCalls[c._lateUpdateIndex] = 0;
+    }
     c._dispatchIndex = c._updateIndex = c._lateUpdateIndex = -1;
     ++_generation;
 }
@@ -166,6 +184,7 @@ void Scene::ObjectBecameLive(GameObject& object) {
 void Scene::RunEnable(Component& c) {
     if (c._running) return;
     c._running = true;
+    Relist(c);
     if (!c._started && !c._startQueued) {
         c._startQueued = true;
         _pendingStarts.emplace_back(&c);
@@ -176,6 +195,7 @@ void Scene::RunEnable(Component& c) {
 void Scene::RunDisable(Component& c) {
     if (!c._running) return;
     c._running = false;
+    Relist(c);
     c.OnDisable();
 }
 
@@ -196,26 +216,27 @@ void Scene::RunPendingStarts() {
             c->_startQueued = false;
             if (c->_started || !c->_running || c->_destroyPending) continue;
             c->_started = true;
+            Relist(*c);
             c->Start();
         }
     }
 }
 
+// A place's flag is set exactly when its component is there and in the state to be called,
+// at every moment (each change of that state relists it), so reading the flag when the loop
+// reaches the place calls what testing the component itself would, in the same order, also
+// when a call changes others' states. The lists may grow during the loop (read by index).
 void Scene::DispatchUpdate() {
     // New components appended during the loop have not started and are skipped anyway.
     const std::size_t n = _updates.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = _updates[i];
-        if (c && c->_started && c->_running && !c->_destroyPending) c->Update();
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (_updateCalls[i]) _updates[i]->Update();
 }
 
 void Scene::DispatchLateUpdate() {
     const std::size_t n = _lateUpdates.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = _lateUpdates[i];
-        if (c && c->_started && c->_running && !c->_destroyPending) c->LateUpdate();
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (_lateUpdateCalls[i]) _lateUpdates[i]->LateUpdate();
 }
 
 void Scene::MarkTree(GameObject& object) {
@@ -233,6 +254,7 @@ void Scene::MarkDestroy(GameObject& object) {
 void Scene::MarkDestroy(Component& component) {
     if (component._destroyPending) return;
     component._destroyPending = true;
+    Relist(component);
     component._owner->ForgetLookups();
     _destroyComponents.emplace_back(&component);
 }
@@ -242,6 +264,7 @@ void Scene::RunDestroyHooks(GameObject& object) {
         Component& c = *object._components[i];
         if (c._running) RunDisable(c);
         c._destroyPending = true;
+        Relist(c);
         object.ForgetLookups();
         if (c._awoken) {
             c._awoken = false; // OnDestroy once
@@ -295,18 +318,21 @@ void Scene::FlushDestroyed() {
 }
 
 void Scene::CompactDispatch() {
-    auto compact = [](std::vector<Component*>& list, int Component::*index) {
+    auto compact = [](std::vector<Component*>& list, int Component::*index, std::vector<std::uint8_t>* calls) {
         std::size_t out = 0;
-        for (Component* c : list) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Component* c = list[i];
             if (!c) continue;
             c->*index = int(out);
+            if (calls) (*calls)[out] = (*calls)[i];
             list[out++] = c;
         }
         list.resize(out);
+        if (calls) calls->resize(out);
     };
-    compact(_dispatch, &Component::_dispatchIndex);
-    compact(_updates, &Component::_updateIndex);
-    compact(_lateUpdates, &Component::_lateUpdateIndex);
+    compact(_dispatch, &Component::_dispatchIndex, nullptr);
+    compact(_updates, &Component::_updateIndex, &_updateCalls);
+    compact(_lateUpdates, &Component::_lateUpdateIndex, &_lateUpdateCalls);
     _dispatchHoles = 0;
     ++_generation;
 }
@@ -325,6 +351,8 @@ void Scene::Unload() {
     _dispatch.clear();
     _updates.clear();
     _lateUpdates.clear();
+    _updateCalls.clear();
+    _lateUpdateCalls.clear();
     _dispatchHoles = 0;
     ++_generation;
 }

@@ -102,14 +102,24 @@ private:
     void AttachRoot(std::unique_ptr<GameObject> root, int index = -1);
     std::unique_ptr<GameObject> DetachRoot(GameObject& root);
     void CompactDispatch();
+    // Whether the frame loop calls c's Update / LateUpdate now: started, running, not being
+    // destroyed (and, for LateUpdate, not asleep). Kept in the lists' call flags below.
+    static bool CallsUpdate(const Component& c);
+    static bool CallsLateUpdate(const Component& c);
+    // Refreshes c's call flags after one of the states they follow changed.
+    void Relist(const Component& c);
 
     std::string _name;
     bool _live = false;
     std::vector<std::unique_ptr<GameObject>> _roots;
     std::vector<Component*> _dispatch;
-    // The components of _dispatch whose type has an Update, a LateUpdate: same order.
+    // The components of _dispatch whose type has an Update, a LateUpdate: same order. Beside
+    // each list, one flag per place: whether its component is to be called now. The frame
+    // loop reads the flags, packed together, and touches only the components it calls.
     std::vector<Component*> _updates;
     std::vector<Component*> _lateUpdates;
+    std::vector<std::uint8_t> _updateCalls;
+    std::vector<std::uint8_t> _lateUpdateCalls;
     std::size_t _dispatchHoles = 0;
     std::vector<Handle<Component>> _pendingStarts;
     std::vector<Handle<GameObject>> _destroyObjects;

@@ -24,6 +24,10 @@ const char* StateName(RoleState s) {
     return "?";
 }
 
+const char* PlayStateName(PlayState s) {
+    return s == PlayState::RUN ? "RUN" : s == PlayState::PAVE_ROAD ? "PAVE_ROAD" : "JUMP";
+}
+
 } // namespace
 
 void RaceReport::Observe(engine::World& world) {
@@ -48,7 +52,8 @@ void RaceReport::Observe(engine::World& world) {
     const bool resultsOpen = ui && ui->HasUI(BalanceUI::kScreenName);
     level.result = !resultsOpen ? "unfinished" : (mgr->isWin ? "win" : "lose");
     if (resultsOpen && level.resultsOpenedAt < 0) level.resultsOpenedAt = now;
-    if (const Player* player = mgr->player.Get()) level.playerRevived = player->isRevive;
+    const Player* player = mgr->player.Get();
+    if (player) level.playerRevived = player->isRevive;
 
     // Written over last frame's entries, every field of each, so their text keeps its room.
     std::size_t count = 0;
@@ -59,21 +64,22 @@ void RaceReport::Observe(engine::World& world) {
         if (count == level.racers.size()) level.racers.emplace_back();
         Racer& r = level.racers[count++];
         r.name = role->roleName;
-        r.isPlayer = mgr->IsPlayer(role);
+        r.isPlayer = role == player; // as mgr->IsPlayer(role), the player resolved once
         r.rank = role->rank;
-        r.roleState = StateName(role->roleState);
+        r.roleState = role->roleState;
         r.score = role->score;
-        r.bricksLaid = role->raceStats.bricksLaid;
-        r.died = role->raceStats.fellInWater;
-        r.finishSeconds = role->raceStats.finishSeconds;
-        r.shortcuts = role->raceStats.shortcutsTaken;
-        r.portals = role->raceStats.portalsUsed;
-        r.props = role->raceStats.propsPicked;
+        const Role::RaceStats& stats = role->raceStats;
+        r.bricksLaid = stats.bricksLaid;
+        r.died = stats.fellInWater;
+        r.finishSeconds = stats.finishSeconds;
+        r.shortcuts = stats.shortcutsTaken;
+        r.portals = stats.portalsUsed;
+        r.props = stats.propsPicked;
         const engine::Vec3 p = role->transform().Position();
         r.position[0] = p.x;
         r.position[1] = p.y;
         r.position[2] = p.z;
-        r.playState = role->playState == PlayState::RUN ? "RUN" : role->playState == PlayState::PAVE_ROAD ? "PAVE_ROAD" : "JUMP";
+        r.playState = role->playState;
         if (!r.isPlayer && role->roleState != RoleState::END && role->roleState != RoleState::DIE) robotsDone = false;
     }
     level.racers.resize(count);
@@ -124,7 +130,7 @@ nlohmann::ordered_json RaceReport::ToJson(std::uint64_t seed, long long frames, 
             j["name"] = r.name;
             j["isPlayer"] = r.isPlayer;
             j["rank"] = r.rank;
-            j["roleState"] = r.roleState;
+            j["roleState"] = StateName(r.roleState);
             j["score"] = r.score;
             j["bricksLaid"] = r.bricksLaid;
             j["died"] = r.died;
@@ -133,7 +139,7 @@ nlohmann::ordered_json RaceReport::ToJson(std::uint64_t seed, long long frames, 
             j["portals"] = r.portals;
             j["props"] = r.props;
             j["position"] = {r.position[0], r.position[1], r.position[2]};
-            j["playState"] = r.playState;
+            j["playState"] = PlayStateName(r.playState);
             l["racers"].push_back(std::move(j));
         }
         out["levels"].push_back(std::move(l));

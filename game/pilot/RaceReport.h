@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/Handle.h"
+#include "game/racers/RoleTypes.h"
 
 namespace engine {
 class World;
@@ -36,20 +37,22 @@ public:
     void SetResultsPatience(double seconds) { _patience = seconds; }
 
 private:
+    // Written for every racer after every frame: kept small (states as they are, named only
+    // in the JSON), so that a big field's entries take few cache lines.
     struct Racer {
         std::string name;
-        bool isPlayer = false;
+        double finishSeconds = -1;
         int rank = -1;
-        std::string roleState;
         int score = 0;
         int bricksLaid = 0;
-        bool died = false;
-        double finishSeconds = -1;
         int shortcuts = 0;
         int portals = 0;
         int props = 0;
         float position[3] = {0, 0, 0};
-        std::string playState;
+        RoleState roleState = RoleState::WAIT;
+        PlayState playState = PlayState::RUN;
+        bool isPlayer = false;
+        bool died = false;
     };
     struct Level {
         int levelId = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/World.h"
@@ -20,14 +21,40 @@ void BrickLook::Awake() {
     SetEnabled(false); // only a pop needs the frame update
 }
 
+namespace {
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+} // namespace
+
 void BrickLook::Sway(const Vec3& offset, const engine::Quat& tilt) {
-    if (engine::GameObject* v = _visual.Get()) {
-        v->transform().SetLocalPosition(_restPosition + offset);
-        v->transform().SetLocalRotation(tilt * _restRotation);
-    }
+    // The visual is this look's own: nothing but its calls sets its local pose, so after the
+    // same offset and tilt (to the bit) it holds already what they would set.
+    if (Holds(offset, tilt)) return;
+    engine::GameObject* v = _visual.Get();
+    if (!v) return;
+    v->transform().SetLocalPosition(_restPosition + offset);
+    v->transform().SetLocalRotation(tilt * _restRotation);
+    _swayed = true;
+    _swayOffset = offset;
+    _swayTilt = tilt;
+}
+
+bool BrickLook::Holds(const Vec3& offset, const engine::Quat& tilt) const {
+    return _swayed && SameBits(offset, _swayOffset) && SameBits(tilt, _swayTilt);
+}
+
+engine::Quat BrickLook::TiltAboutZ(float degrees) {
+    // QuatFromEuler turns about y, x and z in turn: its turns about y and x by +0 are exactly
+    // (1, +0, +0, +0), and their product with z's (c, 0 s, 0 s, s) is that quaternion with
+    // +0 in x and y (each is a sum with the term 0 c = +0) and s + 0 in z (s unless s is -0).
+    const engine::Quat z = glm::angleAxis(glm::radians(degrees), Vec3(0, 0, 1));
+    return engine::Quat(z.w, 0.0f, 0.0f, z.z + 0.0f);
 }
 
 void BrickLook::Rest() {
+    _swayed = false;
     if (engine::GameObject* v = _visual.Get()) {
         v->transform().SetLocalPosition(_restPosition);
         v->transform().SetLocalRotation(_restRotation);
@@ -37,7 +64,7 @@ void BrickLook::Rest() {
 
 void BrickLook::Pop() {
     if (!_visual) return;
-    Rest();
+    Rest(); // no sway stands after it
     _popTime = 0;
     _visual->transform().SetLocalScale(_restScale * PopScale(0));
     SetEnabled(true);

@@ -87,6 +87,8 @@ const char* GroundTag(GroundType type) {
 
 } // namespace
 
+CarriedBrick::CarriedBrick(engine::GameObject* brick, BrickLook* look) : Handle(brick), look(look) {}
+
 bool Role::IsThePlayer() const {
     GameMgr* mgr = GameMgr::Instance.Get();
     return mgr && mgr->IsPlayer(this);
@@ -222,10 +224,10 @@ void Role::SwayStack(float dt) {
     int poseLayer = -1;
     Vec3 offset(0);
     engine::Quat tilt(1, 0, 0, 0);
+    // A brick's look is its only one (the brick's template has none), so the look kept with it
+    // is the one a lookup would find; it is gone exactly when the brick is.
     for (std::size_t i = 0; i < _bricks.size(); ++i) {
-        engine::GameObject* brick = _bricks[i].Get();
-        if (!brick || !basket || brick->transform().Parent() != basket) continue;
-        auto* look = brick->GetComponent<BrickLook>();
+        BrickLook* look = basket ? _bricks[i].look.Get() : nullptr;
         if (!look) continue;
         const int layerIndex = std::min(int(i) / (w * h), kSwayTopLayer);
         if (layerIndex != poseLayer) {
@@ -236,8 +238,11 @@ void Role::SwayStack(float dt) {
             const float bounce = std::sin(2.0f * _swayPhase - layer * 0.2f);
             const float reach = 0.035f * layer + 0.0018f * layer * layer; // in brick sizes
             offset = Vec3(wave * a * reach, bounce * a * 0.004f * layer, -std::abs(wave) * a * 0.3f * reach);
-            tilt = engine::QuatFromEuler(Vec3(0, 0, -wave * a * std::sqrt(layer)));
+            tilt = BrickLook::TiltAboutZ(-wave * a * std::sqrt(layer));
         }
+        // A look holding the pose would be left as it is, in the basket or not: its brick
+        // need not be read.
+        if (look->Holds(offset, tilt) || look->transform().Parent() != basket) continue;
         look->Sway(offset, tilt);
     }
 }
@@ -292,9 +297,9 @@ void Role::AddBrick() {
         if (auto* renderer = brick->GetComponentInChildren<engine::MeshRenderer>(true))
             if (brickIndex >= 0 && brickIndex < int(blockMats.size())) renderer->material = blockMats[brickIndex];
         if (auto* box = brick->GetComponent<engine::BoxCollider>()) box->SetEnabled(false);
-        brick->AddComponent<BrickLook>();
+        auto* look = brick->AddComponent<BrickLook>();
         PlaceInBasket(*brick, int(_bricks.size()));
-        _bricks.emplace_back(brick);
+        _bricks.emplace_back(brick, look);
     }
     if (!isPropNoBrick && c) c->ShowAnimator(CharacterState::RUN_BRICK);
 }

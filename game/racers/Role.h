@@ -28,9 +28,17 @@ class Rigidbody;
 struct Collision;
 } // namespace engine
 
+class BrickLook;
 class Character;
 class PortalDoor;
 class ScoreEnd;
+
+// A brick on a racer's back: a handle to its object, with the look that sways it kept beside
+// it so that the frame's sway need not look it up.
+struct CarriedBrick : engine::Handle<engine::GameObject> {
+    CarriedBrick(engine::GameObject* brick, BrickLook* look);
+    engine::Handle<BrickLook> look;
+};
 
 class Role : public engine::Component {
 public:
@@ -45,7 +53,6 @@ public:
     float jumpForce = 0;
     std::vector<engine::Material> blockMats;
     int brickIndex = 0;
-    std::string roleName;
     bool isPropAccel = false;
     float accelTime = 0;
     float accelTotalTime = 0;
@@ -56,13 +63,16 @@ public:
     bool isPropAddBrick = false;
     float addBrickTime = 0;
     float addBrickTotalTime = 0;
+    engine::Handle<Character> character;
+    // From here to the end of raceStats: what the ranking and the race report read of every
+    // racer on every frame, side by side.
+    std::string roleName;
     RoleState roleState = RoleState::WAIT;
     PlayState playState = PlayState::RUN;
     float disEnd = 0;
     int score = 0;
     int rank = -1;
     bool isAlive = false;
-    engine::Handle<Character> character;
 
     // What the race report tells about this racer.
     struct RaceStats {
@@ -79,7 +89,7 @@ public:
     bool IsOnGround(const engine::Vec3& p, float raidus, GroundType groundType,
                     std::vector<engine::GameObject*>* onObjects = nullptr);
     void SetSpeed(float speed);
-    std::vector<engine::Handle<engine::GameObject>>& GetBricks() { return _bricks; }
+    std::vector<CarriedBrick>& GetBricks() { return _bricks; }
     void UseProp(int propId, float duration, float param = 0);
     void RunToEndStand();
     void GamePlayerEnd();
@@ -135,7 +145,7 @@ private:
     float _forbidBackTimeCount = 0;
     bool _forbidHurt = false;
     float _forbidHurtTimeCount = 0;
-    std::vector<engine::Handle<engine::GameObject>> _bricks;
+    std::vector<CarriedBrick> _bricks;
     float _lastBrickPaveTime = 999999;
     engine::Handle<engine::CapsuleCollider> _capsuleCollider;
     float _capsuleRadius = 0;

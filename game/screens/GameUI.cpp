@@ -18,14 +18,17 @@ using GameSaveData::PlayerSaver;
 namespace {
 
 constexpr std::size_t kRankRows = 3; // leaders shown; the player's own row comes after them
+const std::string kNoText;
 
 template <class T>
 void SetShown(const engine::Handle<T>& widget, bool shown) {
     if (T* w = widget.Get()) w->gameObject().SetActive(shown);
 }
 
-void SetText(const engine::Handle<engine::Text>& label, std::string text) {
-    if (engine::Text* t = label.Get()) t->text = std::move(text);
+// An equal text is left as it is: assigning it would change nothing.
+void SetText(const engine::Handle<engine::Text>& label, const std::string& text) {
+    if (engine::Text* t = label.Get())
+        if (t->text != text) t->text = text;
 }
 
 template <class T>
@@ -98,8 +101,8 @@ void GameUI::Update() {
         }
     const std::string place = std::to_string(p + 1);
     SetText(myRankTxt, p <= 2 ? "#" + place : place);
-    SetText(At(rankNames, kRankRows), player ? player->roleName : std::string());
-    SetText(At(rankCoins, kRankRows), std::string());
+    SetText(At(rankNames, kRankRows), player ? player->roleName : kNoText);
+    SetText(At(rankCoins, kRankRows), kNoText);
 }
 
 void GameUI::ShowRankRow(std::size_t row, const Role* role, bool isPlayer) {
@@ -107,8 +110,8 @@ void GameUI::ShowRankRow(std::size_t row, const Role* role, bool isPlayer) {
     SetShown(At(otherRankBgs, row), !isPlayer);
     SetShown(At(rankNames, row), true);
     SetShown(At(rankCoins, row), true);
-    SetText(At(rankNames, row), role ? role->roleName : std::string());
-    SetText(At(rankCoins, row), std::string());
+    SetText(At(rankNames, row), role ? role->roleName : kNoText);
+    SetText(At(rankCoins, row), kNoText);
 }
 
 void GameUI::HideRankRow(std::size_t row) {
@@ -123,11 +126,7 @@ namespace {
 // A racer's place in the ranking, resolved once per sort: finished racers first by their
 // rank, then those still racing by their distance to the end, then racers whose object is
 // gone. `ahead` is the same order as comparing the racers themselves.
-struct RankKey {
-    int group = 2; // 0 finished, 1 racing, 2 gone
-    double value = 0;
-    std::size_t index = 0; // into the list being sorted
-};
+using RankKey = rank_sort::Key;
 
 bool Ahead(const RankKey& a, const RankKey& b) { return a.group < b.group || (a.group == b.group && a.value < b.value); }
 
@@ -140,7 +139,8 @@ RankKey KeyOf(const Role* r, std::size_t index) {
 // A tree over the keys' places whose every node holds the place of a least key below it.
 class LeastKeys {
 public:
-    explicit LeastKeys(const std::vector<RankKey>& keys) : _keys(keys) {
+    // `room` holds the tree; its storage is reused.
+    LeastKeys(const std::vector<RankKey>& keys, std::vector<std::size_t>& room) : _keys(keys), _node(room) {
         while (_leaves < keys.size()) _leaves *= 2;
         _node.assign(2 * _leaves, kNone);
         for (std::size_t i = 0; i < keys.size(); ++i) _node[_leaves + i] = i;
@@ -171,14 +171,14 @@ private:
 
     const std::vector<RankKey>& _keys;
     std::size_t _leaves = 1;
-    std::vector<std::size_t> _node;
+    std::vector<std::size_t>& _node;
 };
 
 // The exchange sort (for each place i, each later place j in turn: swap when j's key is
 // ahead of i's), visiting only the places where it swaps. Needs a total order. False when
 // nothing moved.
-bool SortByExchanges(std::vector<RankKey>& keys) {
-    LeastKeys tree(keys);
+bool SortByExchanges(std::vector<RankKey>& keys, std::vector<std::size_t>& room) {
+    LeastKeys tree(keys, room);
     bool moved = false;
     for (std::size_t i = 0; i + 1 < keys.size(); ++i)
         for (std::size_t j = tree.FirstAhead(i, keys[i]); j != LeastKeys::kNone; j = tree.FirstAhead(j, keys[i])) {
@@ -197,25 +197,31 @@ void GameUI::SortRank() {
     if (!mgr) return;
     auto& ranks = mgr->roleRanks;
     const std::size_t n = ranks.size();
-    std::vector<RankKey> keys(n);
+    std::vector<RankKey>& keys = _rankKeys;
+    keys.resize(n);
     bool ordered = true; // every key a total order (no NaN distance)
+    bool inOrder = true; // no key ahead of the one before it
     for (std::size_t i = 0; i < n; ++i) {
         keys[i] = KeyOf(ranks[i].Get(), i);
         ordered = ordered && keys[i].value == keys[i].value;
+        inOrder = inOrder && (i == 0 || !Ahead(keys[i], keys[i - 1]));
     }
+    // With a total order, "not ahead" chains: no key ahead of the one before it means no key
+    // ahead of any before it, so the sort below would swap nothing. So on most frames.
+    if (ordered && inOrder) return;
     // An exchange sort, kept exactly as the ranking has always been sorted: it is not stable,
     // and which of two tied racers comes first is what it leaves. Its pass for place i swaps
     // place i with each later key ahead of the one held there, in turn; with a total order a
     // tree of least keys finds each of those swaps at once, so a pass costs its swaps only.
     if (ordered && n > 1) {
-        if (!SortByExchanges(keys)) return; // already in order, as on most frames
+        if (!SortByExchanges(keys, _rankTree)) return;
     } else {
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = i + 1; j < n; ++j)
                 if (Ahead(keys[j], keys[i])) std::swap(keys[i], keys[j]);
     }
-    std::vector<engine::Handle<Role>> sorted;
-    sorted.reserve(n);
+    std::vector<engine::Handle<Role>>& sorted = _rankSorted;
+    sorted.clear();
     for (const RankKey& k : keys) sorted.push_back(ranks[k.index]);
-    ranks = std::move(sorted);
+    ranks.swap(sorted); // the old list's room is kept for the next sort
 }

@@ -3,6 +3,7 @@
 // ranking of the three leaders plus the player's own position. It keeps no race state of
 // its own besides the coin figure on display; everything else is read from the race
 // controller when it is told to refresh, or every frame for the ranking.
+#include <cstddef>
 #include <vector>
 
 #include "engine/scene/Component.h"
@@ -15,6 +16,15 @@ class Text;
 } // namespace engine
 
 class Role;
+
+namespace rank_sort {
+// A racer's place in the ranking, resolved once per sort (see GameUI.cpp).
+struct Key {
+    int group = 2; // 0 finished, 1 racing, 2 gone
+    double value = 0;
+    std::size_t index = 0; // into the list being sorted
+};
+} // namespace rank_sort
 
 class GameUI : public engine::Component {
 public:
@@ -55,4 +65,8 @@ private:
     void HideRankRow(std::size_t row);
 
     int _coinCount = 0;
+    // The rank sort's room, kept from frame to frame so that sorting allocates nothing.
+    std::vector<rank_sort::Key> _rankKeys;
+    std::vector<std::size_t> _rankTree;
+    std::vector<engine::Handle<Role>> _rankSorted;
 };

@@ -1,4 +1,6 @@
 // Lifecycle, frame order, handles and the hierarchy of the scene graph.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "engine/base/AssetReader.h"
@@ -266,6 +268,78 @@ TEST_F(SceneTest, FrameCallsReachEveryOverrideInCreationOrderAndSkipTheRest) {
     calls.clear();
     world.Step(1 / 60.f);
     EXPECT_EQ(calls, (std::vector<std::string>{"a.Update", "c.Update", "d.Update", "e.Update", "b.LateUpdate"}));
+    gFrameCalls = nullptr;
+}
+
+namespace {
+// Runs `act` from its Update or LateUpdate, after noting the call.
+struct Actor : Component {
+    std::string label;
+    std::function<void()> act;
+    void Update() override { Note(".Update"); }
+    void LateUpdate() override { Note(".LateUpdate"); }
+    void Note(const char* hook) {
+        gFrameCalls->push_back(label + hook);
+        if (act) act();
+    }
+    using Component::SetLateUpdateIdle;
+};
+} // namespace
+
+TEST_F(SceneTest, FrameCallsFollowStateChangesMadeByEarlierCallsOfTheSameFrame) {
+    std::vector<std::string> calls;
+    gFrameCalls = &calls;
+    std::vector<Actor*> actors;
+    for (const char* label : {"a", "b", "c", "d", "e", "f", "g"}) {
+        actors.push_back(world.CreateObject(label)->AddComponent<Actor>());
+        actors.back()->label = label;
+    }
+    // Then a long run of disabled ones, h among them.
+    for (int i = 0; i < 20; ++i) {
+        actors.push_back(world.CreateObject("z")->AddComponent<Actor>());
+        actors.back()->label = i == 11 ? "h" : "z";
+    }
+    Actor &a = *actors[0], &b = *actors[1], &c = *actors[2], &d = *actors[3], &e = *actors[4], &f = *actors[5],
+          &g = *actors[6], &h = *actors[7 + 11];
+    world.Step(1 / 60.f); // all started
+    for (std::size_t i = 7; i < actors.size(); ++i) actors[i]->SetEnabled(false);
+    d.SetEnabled(false);
+    g.SetLateUpdateIdle(true);
+    // Updates: a disables c and enables d (both later), b destroys e and hides f (later),
+    // enables h and wakes g's LateUpdate; g's LateUpdate makes a's idle, too late for this frame.
+    a.act = [&] {
+        c.SetEnabled(false);
+        d.SetEnabled(true);
+    };
+    b.act = [&] {
+        world.Destroy(&e);
+        f.gameObject().SetActive(false);
+        g.SetLateUpdateIdle(false);
+        h.SetEnabled(true);
+    };
+    g.act = [&] {
+        if (calls.back() == "g.LateUpdate") a.SetLateUpdateIdle(true);
+    };
+    calls.clear();
+    world.Step(1 / 60.f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Update", "b.Update", "d.Update", "g.Update", "h.Update",
+                                               "a.LateUpdate", "b.LateUpdate", "d.LateUpdate", "g.LateUpdate",
+                                               "h.LateUpdate"}));
+    // Again, with nothing changing: a sleeps through its LateUpdate only, c stays disabled.
+    a.act = b.act = g.act = nullptr;
+    calls.clear();
+    world.Step(1 / 60.f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Update", "b.Update", "d.Update", "g.Update", "h.Update",
+                                               "b.LateUpdate", "d.LateUpdate", "g.LateUpdate", "h.LateUpdate"}));
+    // Woken, re-enabled and shown again, each is called where it was made.
+    a.SetLateUpdateIdle(false);
+    c.SetEnabled(true);
+    f.gameObject().SetActive(true);
+    calls.clear();
+    world.Step(1 / 60.f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Update", "b.Update", "c.Update", "d.Update", "f.Update", "g.Update",
+                                               "h.Update", "a.LateUpdate", "b.LateUpdate", "c.LateUpdate",
+                                               "d.LateUpdate", "f.LateUpdate", "g.LateUpdate", "h.LateUpdate"}));
     gFrameCalls = nullptr;
 }
 

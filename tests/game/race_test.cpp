@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "game/race/LevelStart.h"
 #include "game/race/ScoreEnd.h"
 #include "engine/animation/Animator.h"
+#include "game/racers/BrickLook.h"
 #include "game/racers/Character.h"
 #include "game/racers/LevelProps.h"
 #include "game/racers/Player.h"
@@ -423,6 +426,40 @@ TEST_F(RaceTest, TheStackSwaysAndALaidBrickPopsOnScreenWhileTheBricksKeepTheirPl
     EXPECT_EQ(top->transform().Position(), laidAt);
     EXPECT_EQ(top->transform().LocalScale(), engine::Vec3(1.0f));
     EXPECT_EQ(visual(*top).LocalPosition(), engine::Vec3(0));
+}
+
+TEST(BrickLookTest, TheTiltAboutZIsTheEulerTurnToTheBit) {
+    std::vector<float> angles{0.0f, -0.0f, 1e-45f, -1e-45f, 1e-38f, -3e-39f, 1e-7f, 0.25f, -0.6f, 3.7f, 90.0f,
+                              -180.0f, 359.9f, 1e6f, -3e7f};
+    // And the stack's own angles: -wave * amount * sqrt(layer).
+    for (int layer = 0; layer <= 30; layer += 3)
+        for (float phase = 0; phase < 6.3f; phase += 0.7f)
+            for (float amount : {1.4e-45f, 0.01f, 0.5f, 1.0f})
+                angles.push_back(-std::sin(phase - layer * 0.12f) * amount * std::sqrt(float(layer)));
+    for (float z : angles) {
+        const engine::Quat fast = BrickLook::TiltAboutZ(z), full = engine::QuatFromEuler(engine::Vec3(0, 0, z));
+        EXPECT_EQ(std::memcmp(&fast, &full, sizeof fast), 0) << z;
+    }
+}
+
+TEST_F(RaceTest, ASwayAfterARestOrAPopSetsItsPoseAgain) {
+    ASSERT_TRUE(world->LoadScene("1"));
+    Frame();
+    engine::GameObject* brick = world->Instantiate("model/PaveBrick");
+    ASSERT_NE(brick, nullptr);
+    auto* look = brick->AddComponent<BrickLook>();
+    engine::Transform& visual = *brick->transform().Find("Mesh");
+    const engine::Vec3 offset(0.1f, 0.02f, -0.05f);
+    const engine::Quat tilt = BrickLook::TiltAboutZ(0.3f);
+    const engine::Vec3 swayed = visual.LocalPosition() + offset;
+    for (const char* between : {"nothing", "rest", "pop"}) {
+        look->Sway(offset, tilt);
+        EXPECT_EQ(visual.LocalPosition(), swayed) << between;
+        if (between == std::string("rest")) look->Rest();
+        if (between == std::string("pop")) look->Pop();
+        look->Sway(offset, tilt);
+        EXPECT_EQ(visual.LocalPosition(), swayed) << "the same sway after " << between;
+    }
 }
 
 TEST_F(RaceTest, TheCameraWaitsGlidesForOneSecondThenFollows) {
