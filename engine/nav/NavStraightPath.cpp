@@ -126,6 +126,21 @@ StraightPathMemo::Pulled StraightPathMemo::Pull(const dtNavMeshQuery& query, con
         int apexAt = 0, leftAt = 0, rightAt = 0;
         unsigned char leftType = 0, rightType = 0;
         dtPolyRef leftPoly = path[0], rightPoly = path[0];
+        // The side's point becomes a corner and the funnel's new apex; false when the answer
+        // is complete or the buffer full.
+        const auto RestartAt = [&](const float* side, int sideAt, dtPolyRef sidePoly, unsigned char sideType) {
+            dtVcopy(apex, side);
+            apexAt = sideAt;
+            const unsigned char flag = !sidePoly                                       ? DT_STRAIGHTPATH_END
+                                       : sideType == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION
+                                                                                    : 0;
+            status = Append(apex, flag, sidePoly, corners, flags, polys, count, maxCorners);
+            if (status != DT_IN_PROGRESS) return false;
+            dtVcopy(left, apex);
+            dtVcopy(right, apex);
+            leftAt = rightAt = apexAt;
+            return true;
+        };
         for (int i = 0; i < pathSize; ++i) {
             const float* portalLeft = last;
             const float* portalRight = last;
@@ -162,16 +177,7 @@ StraightPathMemo::Pulled StraightPathMemo::Pull(const dtNavMeshQuery& query, con
                     rightAt = i;
                 } else {
                     // Crosses the left side: its point is a corner, and the funnel restarts there.
-                    dtVcopy(apex, left);
-                    apexAt = leftAt;
-                    const unsigned char flag = !leftPoly                                       ? DT_STRAIGHTPATH_END
-                                               : leftType == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION
-                                                                                            : 0;
-                    status = Append(apex, flag, leftPoly, corners, flags, polys, count, maxCorners);
-                    if (status != DT_IN_PROGRESS) return Pulled::Done;
-                    dtVcopy(left, apex);
-                    dtVcopy(right, apex);
-                    leftAt = rightAt = apexAt;
+                    if (!RestartAt(left, leftAt, leftPoly, leftType)) return Pulled::Done;
                     i = apexAt;
                     continue;
                 }
@@ -183,16 +189,7 @@ StraightPathMemo::Pulled StraightPathMemo::Pull(const dtNavMeshQuery& query, con
                     leftType = toType;
                     leftAt = i;
                 } else {
-                    dtVcopy(apex, right);
-                    apexAt = rightAt;
-                    const unsigned char flag = !rightPoly                                       ? DT_STRAIGHTPATH_END
-                                               : rightType == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION
-                                                                                             : 0;
-                    status = Append(apex, flag, rightPoly, corners, flags, polys, count, maxCorners);
-                    if (status != DT_IN_PROGRESS) return Pulled::Done;
-                    dtVcopy(left, apex);
-                    dtVcopy(right, apex);
-                    leftAt = rightAt = apexAt;
+                    if (!RestartAt(right, rightAt, rightPoly, rightType)) return Pulled::Done;
                     i = apexAt;
                     continue;
                 }
