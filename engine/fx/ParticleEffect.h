@@ -3,8 +3,8 @@
 // (age, position, velocity, size, colour, angle) so that drawing only has to read them.
 // Nothing is simulated while the effect is stopped and no particle is left, so idle effects
 // cost nothing: the frame loop does not even call them (`loop` and `destroyWhenDone` are read
-// as the effect comes to rest, so set them before it plays, as files do). The simulation runs in LateUpdate, after the game has moved the emitter in
-// its Updates.
+// as the effect comes to rest, so set them before it plays, as files do). The simulation runs
+// in LateUpdate, after the game has moved the emitter in its Updates.
 //
 // Particles live in world space: once emitted they no longer follow the emitter. They
 // leave it along its local +y inside a cone of `spreadAngle` degrees. The randomness comes

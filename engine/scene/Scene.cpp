@@ -136,27 +136,32 @@ bool Scene::CallsUpdate(const Component& c) { return c._started && c._running &&
 
 bool Scene::CallsLateUpdate(const Component& c) { return CallsUpdate(c) && !c._lateUpdateIdle; }
 
+namespace {
+
+// Whether c stands at `index` of a dispatch list (its place there, when it has one).
+bool HoldsAt(const std::vector<Component*>& list, int index, const Component& c) {
+    return index >= 0 && std::size_t(index) < list.size() && list[std::size_t(index)] == &c;
+}
+
+} // namespace
+
 void Scene::Relist(const Component& c) {
-    if (c._updateIndex >= 0 && std::size_t(c._updateIndex) < _updates.size() && _updates[c._updateIndex] == &c)
-        _updateCalls[c._updateIndex] = CallsUpdate(c);
-    if (c._lateUpdateIndex >= 0 && std::size_t(c._lateUpdateIndex) < _lateUpdates.size() &&
-        _lateUpdates[c._lateUpdateIndex] == &c)
-        _lateUpdateCalls[c._lateUpdateIndex] = CallsLateUpdate(c);
+    if (HoldsAt(_updates, c._updateIndex, c)) _updateCalls[c._updateIndex] = CallsUpdate(c);
+    if (HoldsAt(_lateUpdates, c._lateUpdateIndex, c)) _lateUpdateCalls[c._lateUpdateIndex] = CallsLateUpdate(c);
 }
 
 void Scene::Unregister(Component& c) {
     if (c._dispatchIndex < 0) return;
     NoteSubtreeChanged(c._owner);
-    if (std::size_t(c._dispatchIndex) < _dispatch.size() && _dispatch[c._dispatchIndex] == &c) {
+    if (HoldsAt(_dispatch, c._dispatchIndex, c)) {
         _dispatch[c._dispatchIndex] = nullptr;
         ++_dispatchHoles;
     }
-    if (c._updateIndex >= 0 && std::size_t(c._updateIndex) < _updates.size() && _updates[c._updateIndex] == &c) {
+    if (HoldsAt(_updates, c._updateIndex, c)) {
         _updates[c._updateIndex] = nullptr;
         _updateCalls[c._updateIndex] = 0;
     }
-    if (c._lateUpdateIndex >= 0 && std::size_t(c._lateUpdateIndex) < _lateUpdates.size() &&
-        _lateUpdates[c._lateUpdateIndex] == &c) {
+    if (HoldsAt(_lateUpdates, c._lateUpdateIndex, c)) {
         _lateUpdates[c._lateUpdateIndex] = nullptr;
         _lateUpdateCalls[c._lateUpdateIndex] = 0;
     }

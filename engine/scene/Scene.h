@@ -103,7 +103,7 @@ private:
     std::unique_ptr<GameObject> DetachRoot(GameObject& root);
     void CompactDispatch();
     // Whether the frame loop calls c's Update / LateUpdate now: started, running, not being
-    // destroyed (and, for LateUpdate, not asleep). Kept in the lists' call flags below.
+    // destroyed (and, for LateUpdate, not idle). Kept in the lists' call flags below.
     static bool CallsUpdate(const Component& c);
     static bool CallsLateUpdate(const Component& c);
     // Refreshes c's call flags after one of the states they follow changed.

@@ -117,7 +117,8 @@ void UiSystem::RefreshLayoutPlan() {
         std::vector<CanvasLayout> kept;
         kept.swap(_layoutPlan);
         for (Canvas* c : Canvas::Running())
-            if (c->gameObject().GetScene() == &scene) _layoutPlan.push_back(CanvasLayout{c, &c->gameObject(), ~std::uint64_t(0), {}});
+            if (c->gameObject().GetScene() == &scene)
+                _layoutPlan.push_back(CanvasLayout{c, &c->gameObject(), ~std::uint64_t(0), {}});
         std::sort(_layoutPlan.begin(), _layoutPlan.end(),
                   [](const CanvasLayout& a, const CanvasLayout& b) { return a.canvas->SceneOrder() < b.canvas->SceneOrder(); });
         // Canvases still running keep what was found in their trees.
